@@ -1,0 +1,94 @@
+#include "common/dialog_builder.h"
+
+#include "common/clickable_label.h"
+#include "resources/pictures.h"
+
+#include <QFontMetrics>
+#include <QTabWidget>
+
+namespace {
+
+QString ControlName(int id)
+{
+    return QStringLiteral("control%1").arg(id);
+}
+
+// Rounded a * b / c, as dialog-unit conversion has always rounded.
+int MulDiv(int a, int b, int c)
+{
+    return static_cast<int>((static_cast<long long>(a) * b + c / 2) / c);
+}
+
+QWidget* MakeControl(const res::ControlTemplate& control, QWidget* host)
+{
+    const QString text = QString::fromUtf8(control.text);
+    switch (control.kind) {
+    case res::ControlKind::Text: {
+        QLabel* label = (control.style & res::kNotify) ? new ClickableLabel(text, host) : new QLabel(text, host);
+        Qt::Alignment align = Qt::AlignTop;
+        align |= (control.style & res::kAlignRight) ? Qt::AlignRight
+            : (control.style & res::kAlignCenter)   ? Qt::AlignHCenter
+                                                    : Qt::AlignLeft;
+        label->setAlignment(align);
+        return label;
+    }
+    case res::ControlKind::Picture: {
+        auto* label = new QLabel(host);
+        label->setPixmap(res::LoadBitmap(control.image));
+        return label;
+    }
+    case res::ControlKind::Tab:
+        return new QTabWidget(host);
+    }
+    return nullptr;
+}
+
+} // namespace
+
+DialogBuilder::DialogBuilder(const res::DialogTemplate& dialog) : m_dialog(dialog)
+{
+    // The face the template names first, then CJK faces fontconfig offers.
+    m_font.setFamilies({QString::fromUtf8(dialog.fontFace), "SimSun", "WenQuanYi Micro Hei", "Noto Sans CJK SC"});
+    m_font.setPointSize(dialog.fontPoints);
+    const QFontMetrics metrics(m_font);
+    const int alphabetWidth = metrics.horizontalAdvance("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz");
+    m_baseX = (alphabetWidth / 26 + 1) / 2;
+    m_baseY = metrics.height();
+}
+
+QRect DialogBuilder::ToPixels(int x, int y, int w, int h) const
+{
+    return QRect(MulDiv(x, m_baseX, 4), MulDiv(y, m_baseY, 8), MulDiv(w, m_baseX, 4), MulDiv(h, m_baseY, 8));
+}
+
+QSize DialogBuilder::DialogSize() const
+{
+    return ToPixels(0, 0, m_dialog.width, m_dialog.height).size();
+}
+
+void DialogBuilder::Build(QWidget* host) const
+{
+    host->setFont(m_font);
+    host->setWindowTitle(QString::fromUtf8(m_dialog.title));
+    QString lastLabel;
+    for (const res::ControlTemplate& control : m_dialog.controls) {
+        QWidget* widget = MakeControl(control, host);
+        widget->setObjectName(ControlName(control.id));
+        QRect rect = ToPixels(control.x, control.y, control.w, control.h);
+        if (control.kind == res::ControlKind::Picture)
+            rect.setSize(widget->sizeHint()); // a picture keeps its own size
+        widget->setGeometry(rect);
+        // Screen readers name a control by its caption, or an unlabelled
+        // one by the text that stands before it.
+        const QString caption = QString::fromUtf8(control.text);
+        widget->setAccessibleName(caption.isEmpty() ? lastLabel : caption);
+        if (control.kind == res::ControlKind::Text)
+            lastLabel = caption;
+        widget->setVisible(control.style & res::kVisible);
+    }
+}
+
+QWidget* FindControl(const QWidget* host, int id)
+{
+    return host->findChild<QWidget*>(ControlName(id));
+}

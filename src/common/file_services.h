@@ -1,0 +1,38 @@
+#pragma once
+
+#include "platform/fs_path.h"
+
+#include <string>
+
+// 1 when `path` exists and is a folder (`bWantFolder` 1) or exists and is
+// not one (`bWantFolder` 0); a link counts as what it leads to. Else 0.
+int PathExists(const std::string& path, int bWantFolder);
+
+// Removes the file, or the folder with everything in it; true when it is
+// gone. Never follows a link, never leaves the file system, never removes
+// "/" (see platform::RemovePath).
+bool DeleteTree(const std::string& path, bool bIsFolder);
+
+// DeleteTree on the path as the file system lists it, folder or not as the
+// listing says. With `expected`, only while the path still names that
+// object.
+bool DeleteResolved(const std::string& path, const platform::FileId* expected = nullptr);
+
+// The path rebuilt from the names the folders list, part by part, with no
+// empty parts and no trailing "/"; "/" stays "/". Empty when a part is not
+// found (names compare byte for byte). `bIsFolder` tells whether the last
+// part is a folder or a link to one.
+std::string ResolveRawPath(const std::string& path, bool& bIsFolder);
+
+// The folder part of a path, ending in "/", empty parts dropped; an
+// absolute path keeps its leading "/". Empty when there is no "/".
+std::string FolderPart(const std::string& path);
+
+// Fills `name` with the running system's name and gives its code; this
+// system is always 11, "another version".
+int GetOsVersionName(std::string& name);
+
+// Writes `text` (UTF-8) as GBK with CR LF line ends, replacing the file or
+// appending; `bNewLine` adds a line end. 1 only when everything was
+// written and the file closed without error; 0 for an empty path.
+int WriteTextFile(const std::string& path, const std::string& text, bool bNewLine, bool bAppend);

@@ -1,0 +1,23 @@
+#pragma once
+
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+// Seconds since 1970-01-01 00:00:00 UTC. 64 bits: no wrap in 2038.
+using TimeValue = int64_t;
+
+// Current local date and time, read from the interaction clock, in the
+// forms the program shows and logs.
+std::string FormatToday();                 // "2020-3-5"
+std::string FormatNow();                   // "2020-3-5 9:7:2"
+std::string FormatNowMinusDays(int days);  // the same, `days` calendar days back
+std::string FormatStamp();                 // "2020-03-05 09:07:02"
+
+// A typed local date and time, "2020-3-5 9:07:02" with "/" or "-" in the
+// date, runs of separators allowed and full-width colons between the
+// parts. Gives -1 when the text lacks "-", " " or ":", 0 when it does not
+// hold exactly six numbers, and nullopt when a field is out of range or the
+// time cannot be represented: there is no value to compare with then.
+std::optional<TimeValue> ParseTimeText(std::string text);

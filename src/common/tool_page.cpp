@@ -1,0 +1,12 @@
+#include "common/tool_page.h"
+
+#include "common/dialog_builder.h"
+
+void ToolPage::Create(int templateId, QWidget* parent)
+{
+    setParent(parent);
+    const DialogBuilder builder(res::FindTemplate(templateId));
+    builder.Build(this);
+    resize(builder.DialogSize());
+    hide();
+}

@@ -1,0 +1,175 @@
+#include "platform/desktop_interaction.h"
+
+#include <QDBusConnection>
+#include <QDBusInterface>
+#include <QDBusReply>
+#include <QFile>
+#include <QFileDialog>
+#include <QMessageBox>
+#include <QUrl>
+
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <ctime>
+
+namespace platform {
+namespace {
+
+QString FromBytes(const std::string& s)
+{
+    return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size()));
+}
+
+std::string PathBytes(const QString& path)
+{
+    return QFile::encodeName(path).toStdString();
+}
+
+std::string ParentFolder(const std::string& file)
+{
+    const size_t slash = file.find_last_of('/');
+    if (slash == std::string::npos)
+        return ".";
+    return slash == 0 ? "/" : file.substr(0, slash);
+}
+
+} // namespace
+
+BoxAnswer DesktopInteraction::ShowMessage(QWidget* owner, const std::string& text, const std::string& title,
+                                          BoxIcon icon, BoxButtons buttons)
+{
+    const QMessageBox::Icon qtIcon = icon == BoxIcon::Information ? QMessageBox::Information
+        : icon == BoxIcon::Warning                                  ? QMessageBox::Warning
+                                                                    : QMessageBox::Question;
+    const auto qtButtons = buttons == BoxButtons::YesNo ? QMessageBox::Yes | QMessageBox::No : QMessageBox::Ok;
+    QMessageBox box(qtIcon, FromBytes(title), FromBytes(text), qtButtons, owner);
+    const int answer = box.exec();
+    if (buttons == BoxButtons::Ok)
+        return BoxAnswer::Ok;
+    return answer == QMessageBox::Yes ? BoxAnswer::Yes : BoxAnswer::No;
+}
+
+std::optional<std::string> DesktopInteraction::AskSavePath(QWidget* owner, const std::string& filters)
+{
+    QFileDialog dialog(owner);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    dialog.setOption(QFileDialog::DontConfirmOverwrite);
+    dialog.setNameFilter(FromBytes(QtFileFilter(filters)));
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return std::nullopt;
+    return PathBytes(dialog.selectedFiles().first());
+}
+
+std::optional<std::string> DesktopInteraction::PickFolder(QWidget* owner, const std::string& title,
+                                                          const std::string& initial)
+{
+    const QString chosen = QFileDialog::getExistingDirectory(owner, FromBytes(title), QFile::decodeName(initial.c_str()));
+    if (chosen.isEmpty())
+        return std::nullopt;
+    return PathBytes(chosen);
+}
+
+bool DesktopInteraction::Open(const std::string& target)
+{
+    return StartDetached({"xdg-open", target});
+}
+
+bool DesktopInteraction::Reveal(const std::string& file)
+{
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    if (bus.isConnected()) {
+        // Percent-encode the raw bytes so that any file name survives.
+        const QByteArray raw(file.data(), static_cast<qsizetype>(file.size()));
+        const QString uri = QStringLiteral("file://") + QString::fromLatin1(QUrl::toPercentEncoding(raw, "/"));
+        QDBusInterface manager(QStringLiteral("org.freedesktop.FileManager1"),
+                               QStringLiteral("/org/freedesktop/FileManager1"),
+                               QStringLiteral("org.freedesktop.FileManager1"), bus);
+        manager.setTimeout(3000);
+        const QDBusReply<void> reply = manager.call(QStringLiteral("ShowItems"), QStringList{uri}, QString());
+        if (reply.isValid())
+            return true;
+    }
+    return Open(ParentFolder(file));
+}
+
+int64_t DesktopInteraction::Now()
+{
+    return static_cast<int64_t>(std::time(nullptr));
+}
+
+std::string QtFileFilter(const std::string& filters)
+{
+    std::string out;
+    size_t pos = 0;
+    while (pos < filters.size()) {
+        const size_t descEnd = filters.find('|', pos);
+        if (descEnd == std::string::npos)
+            break;
+        const size_t patternEnd = filters.find('|', descEnd + 1);
+        std::string desc = filters.substr(pos, descEnd - pos);
+        const std::string pattern = filters.substr(descEnd + 1, patternEnd == std::string::npos
+                                                                     ? std::string::npos
+                                                                     : patternEnd - descEnd - 1);
+        if (desc.find("(" + pattern + ")") == std::string::npos)
+            desc += " (" + pattern + ")";
+        if (!out.empty())
+            out += ";;";
+        out += desc;
+        if (patternEnd == std::string::npos)
+            break;
+        pos = patternEnd + 1;
+    }
+    return out;
+}
+
+bool StartDetached(const std::vector<std::string>& argv)
+{
+    if (argv.empty())
+        return false;
+    std::vector<char*> args;
+    for (const std::string& arg : argv)
+        args.push_back(const_cast<char*>(arg.c_str()));
+    args.push_back(nullptr);
+
+    // Fork twice so that the started program is not our child and leaves
+    // no zombie; only async-signal-safe calls run between fork and exec. A
+    // failed exec reports its errno through a pipe that a successful exec
+    // closes.
+    int report[2];
+    if (::pipe2(report, O_CLOEXEC) != 0)
+        return false;
+    const pid_t child = ::fork();
+    if (child == 0) {
+        const pid_t grandchild = ::fork();
+        if (grandchild == 0) {
+            ::setsid();
+            const int devNull = ::open("/dev/null", O_RDWR);
+            if (devNull >= 0) {
+                ::dup2(devNull, STDIN_FILENO);
+                ::dup2(devNull, STDOUT_FILENO);
+                ::dup2(devNull, STDERR_FILENO);
+            }
+            ::execvp(args[0], args.data());
+            const int error = errno;
+            [[maybe_unused]] const ssize_t n = ::write(report[1], &error, sizeof error);
+            ::_exit(127);
+        }
+        ::_exit(grandchild < 0 ? 1 : 0);
+    }
+    ::close(report[1]);
+    int status = 0;
+    while (child > 0 && ::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    }
+    int execError = 0;
+    ssize_t n;
+    while ((n = ::read(report[0], &execError, sizeof execError)) < 0 && errno == EINTR) {
+    }
+    ::close(report[0]);
+    return child > 0 && WIFEXITED(status) && WEXITSTATUS(status) == 0 && n == 0;
+}
+
+} // namespace platform

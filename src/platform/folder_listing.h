@@ -1,0 +1,65 @@
+#pragma once
+
+#include "platform/fs_path.h"
+
+#include <dirent.h>
+
+#include <cstdint>
+#include <string>
+
+namespace platform {
+
+struct FileStamp {
+    int64_t seconds = 0;
+    uint32_t nanoseconds = 0;
+};
+
+// One entry of a folder, as a walk needs it.
+struct FolderEntry {
+    std::string name;
+    bool isFolder = false; // a folder, or a link to one
+    bool isLink = false;
+    uint64_t size = 0;
+    FileStamp created;  // birth time, or the status-change time where there is none
+    FileStamp modified;
+    FileStamp accessed;
+    FileId id;          // of the entry itself, a link not followed
+    uint32_t mode = 0;
+    uint32_t uid = 0;
+    uint32_t gid = 0;
+};
+
+// Lists one open folder. Entries are described with statx relative to the
+// folder, so the walk never builds a path to look at a file.
+class FolderListing {
+public:
+    // Opens the folder `path` names (a link to a folder is followed).
+    explicit FolderListing(const std::string& path);
+    // Opens the sub-folder `name` of an open listing (a link is followed).
+    FolderListing(const FolderListing& parent, const std::string& name);
+    FolderListing(const FolderListing&) = delete;
+    FolderListing& operator=(const FolderListing&) = delete;
+    ~FolderListing();
+
+    bool IsOpen() const { return m_dir != nullptr; }
+    // The folder's own device and inode, for telling a folder already on
+    // the walk path.
+    FileId Id() const { return m_id; }
+    // The next entry other than "." and ".."; false at the end or on a
+    // listing error. Entries that vanish before they are described are
+    // skipped.
+    bool Next(FolderEntry& entry);
+    int Fd() const;
+
+private:
+    void Adopt(int fd);
+
+    DIR* m_dir = nullptr;
+    FileId m_id;
+};
+
+// Describes `name` in the open folder `folderFd` without following a link,
+// except to learn whether a link leads to a folder.
+bool DescribeEntry(int folderFd, const char* name, FolderEntry& entry);
+
+} // namespace platform

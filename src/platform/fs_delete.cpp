@@ -1,0 +1,181 @@
+#include "platform/fs_delete.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+
+#include <cstring>
+#include <vector>
+
+namespace platform {
+namespace {
+
+constexpr int kBlockingFlags = FS_IMMUTABLE_FL | FS_APPEND_FL;
+
+bool StatxAt(int fd, const char* name, int flags, struct statx& sx)
+{
+    return ::statx(fd, name, flags | AT_SYMLINK_NOFOLLOW, STATX_TYPE | STATX_MODE | STATX_INO, &sx) == 0;
+}
+
+uint64_t DeviceOf(const struct statx& sx)
+{
+    return makedev(sx.stx_dev_major, sx.stx_dev_minor);
+}
+
+// Clears the immutable and append-only flags of an open file or folder.
+void ClearBlockingFlags(int fd)
+{
+    int flags = 0;
+    if (::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0 && (flags & kBlockingFlags)) {
+        flags &= ~kBlockingFlags;
+        ::ioctl(fd, FS_IOC_SETFLAGS, &flags);
+    }
+}
+
+// Removes a non-folder entry; a link is removed as a link.
+bool RemoveEntry(int folderFd, const char* name)
+{
+    if (::unlinkat(folderFd, name, 0) == 0 || errno == ENOENT)
+        return true;
+    if (errno != EPERM)
+        return false;
+    // Possibly immutable or append-only: O_NOFOLLOW keeps a link's target
+    // out of reach, O_NONBLOCK keeps a FIFO from blocking the open.
+    UniqueFd fd(::openat(folderFd, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    if (!fd.IsOpen())
+        return false;
+    ClearBlockingFlags(fd.Get());
+    fd.Reset();
+    return ::unlinkat(folderFd, name, 0) == 0 || errno == ENOENT;
+}
+
+// Opens a folder of the tree for emptying, refusing links (errno ELOOP or
+// ENOTDIR), and other mounted file systems (errno EXDEV).
+int OpenFolderToEmpty(int parentFd, const char* name, uint64_t device)
+{
+    constexpr int kFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC;
+    int fd = ::openat(parentFd, name, kFlags);
+    if (fd < 0 && errno == EACCES) {
+        struct statx sx {};
+        if (StatxAt(parentFd, name, 0, sx) && S_ISDIR(sx.stx_mode)
+            && ::fchmodat(parentFd, name, (sx.stx_mode | S_IRWXU) & 07777, AT_SYMLINK_NOFOLLOW) == 0)
+            fd = ::openat(parentFd, name, kFlags);
+        if (fd < 0)
+            errno = EACCES;
+    }
+    if (fd < 0)
+        return -1;
+    struct statx sx {};
+    const bool other_mount = !StatxAt(fd, "", AT_EMPTY_PATH, sx) || DeviceOf(sx) != device
+        || ((sx.stx_attributes_mask & STATX_ATTR_MOUNT_ROOT) && (sx.stx_attributes & STATX_ATTR_MOUNT_ROOT));
+    if (other_mount) {
+        ::close(fd);
+        errno = EXDEV;
+        return -1;
+    }
+    ClearBlockingFlags(fd);
+    if ((sx.stx_mode & S_IRWXU) != S_IRWXU)
+        ::fchmod(fd, (sx.stx_mode | S_IRWXU) & 07777);
+    return fd;
+}
+
+bool IsLinkRefusal(int error)
+{
+    return error == ELOOP || error == ENOTDIR;
+}
+
+// Empties and removes the folder `name` of `parentFd`, which must still be
+// the folder `top`, depth first, holding one descriptor per level instead of
+// building paths.
+bool RemoveFolderTree(int parentFd, const std::string& name, uint64_t device, FileId top)
+{
+    struct Level {
+        DIR* dir;
+        std::string name; // within the level above
+    };
+    std::vector<Level> levels;
+    auto open_level = [&](int fd, std::string levelName) {
+        DIR* dir = ::fdopendir(fd);
+        if (!dir) {
+            ::close(fd);
+            return false;
+        }
+        levels.push_back({dir, std::move(levelName)});
+        return true;
+    };
+
+    const int topFd = OpenFolderToEmpty(parentFd, name.c_str(), device);
+    struct stat topSt {};
+    bool ok = topFd >= 0 && ::fstat(topFd, &topSt) == 0 && FileId{topSt.st_dev, topSt.st_ino} == top;
+    if (topFd >= 0 && !ok)
+        ::close(topFd);
+    ok = ok && open_level(topFd, name);
+    while (ok && !levels.empty()) {
+        DIR* dir = levels.back().dir;
+        errno = 0;
+        const dirent* e = ::readdir(dir);
+        if (!e) {
+            if (errno != 0) {
+                ok = false;
+                break;
+            }
+            std::string done = std::move(levels.back().name);
+            ::closedir(dir);
+            levels.pop_back();
+            const int above = levels.empty() ? parentFd : ::dirfd(levels.back().dir);
+            ok = ::unlinkat(above, done.c_str(), AT_REMOVEDIR) == 0;
+            continue;
+        }
+        if (std::strcmp(e->d_name, ".") == 0 || std::strcmp(e->d_name, "..") == 0)
+            continue;
+        const int fd = ::dirfd(dir);
+        if (e->d_type == DT_DIR || e->d_type == DT_UNKNOWN) {
+            const int child = OpenFolderToEmpty(fd, e->d_name, device);
+            if (child >= 0) {
+                ok = open_level(child, e->d_name);
+                continue;
+            }
+            if (errno == ENOENT)
+                continue;
+            if (!IsLinkRefusal(errno)) {
+                ok = false;
+                break;
+            }
+        }
+        ok = RemoveEntry(fd, e->d_name);
+    }
+    for (const Level& level : levels)
+        ::closedir(level.dir);
+    return ok;
+}
+
+} // namespace
+
+bool RemovePath(const std::string& path, bool isFolder, const FileId* expected)
+{
+    std::string leaf;
+    UniqueFd parent = OpenParentOf(path, leaf);
+    if (!parent.IsOpen() || leaf.empty() || leaf == "." || leaf == "..")
+        return false;
+    struct statx sx {};
+    struct statx parentSx {};
+    if (!StatxAt(parent.Get(), leaf.c_str(), 0, sx) || !StatxAt(parent.Get(), "", AT_EMPTY_PATH, parentSx))
+        return false;
+    if (expected && !(FileId{DeviceOf(sx), sx.stx_ino} == *expected))
+        return false;
+    if (S_ISLNK(sx.stx_mode))
+        return RemoveEntry(parent.Get(), leaf.c_str());
+    if (S_ISDIR(sx.stx_mode) != isFolder)
+        return false;
+    if (!isFolder)
+        return RemoveEntry(parent.Get(), leaf.c_str());
+    struct stat root {};
+    if (::stat("/", &root) != 0 || (DeviceOf(sx) == root.st_dev && sx.stx_ino == root.st_ino))
+        return false;
+    return RemoveFolderTree(parent.Get(), leaf, DeviceOf(parentSx), {DeviceOf(sx), sx.stx_ino});
+}
+
+} // namespace platform

@@ -1,0 +1,20 @@
+#pragma once
+
+#include "platform/fs_path.h"
+
+#include <string>
+
+namespace platform {
+
+// Removes what `path` names: a file (`isFolder` false) or a folder with
+// everything in it (`isFolder` true). A link at any level is removed as a
+// link, never followed. Folders are emptied through descriptors opened with
+// O_NOFOLLOW at every level, so a folder swapped for a link while this runs
+// cannot lead outside the tree. Immutable and append-only flags are cleared,
+// a folder the owner cannot write is made writable, another mounted file
+// system is never entered, and "/" is never removed. With `expected`, the
+// removal goes ahead only while the path still names that object. Stops at
+// the first entry that cannot be removed; true when the whole of it is gone.
+bool RemovePath(const std::string& path, bool isFolder, const FileId* expected = nullptr);
+
+} // namespace platform

@@ -1,0 +1,63 @@
+#include "platform/fs_path.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+
+namespace platform {
+
+std::vector<std::string_view> SplitPath(std::string_view path)
+{
+    std::vector<std::string_view> parts;
+    size_t start = 0;
+    while (start <= path.size()) {
+        size_t end = path.find('/', start);
+        if (end == std::string_view::npos)
+            end = path.size();
+        if (end > start)
+            parts.push_back(path.substr(start, end - start));
+        start = end + 1;
+    }
+    return parts;
+}
+
+UniqueFd OpenParentOf(const std::string& path, std::string& leaf)
+{
+    leaf.clear();
+    if (path.empty())
+        return {};
+    std::vector<std::string_view> parts = SplitPath(path);
+    const bool absolute = path.front() == '/';
+    UniqueFd folder(::open(absolute ? "/" : ".", O_PATH | O_DIRECTORY | O_CLOEXEC));
+    if (!folder.IsOpen() || parts.empty())
+        return folder;
+    for (size_t i = 0; i + 1 < parts.size(); ++i) {
+        std::string part(parts[i]);
+        UniqueFd next(::openat(folder.Get(), part.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+        if (!next.IsOpen())
+            return {};
+        folder = std::move(next);
+    }
+    leaf = std::string(parts.back());
+    return folder;
+}
+
+UniqueFd OpenPath(const std::string& path, int flags)
+{
+    std::string leaf;
+    UniqueFd parent = OpenParentOf(path, leaf);
+    if (!parent.IsOpen())
+        return {};
+    return UniqueFd(::openat(parent.Get(), leaf.empty() ? "." : leaf.c_str(), flags | O_CLOEXEC));
+}
+
+PathKind LookUpPath(const std::string& path)
+{
+    std::string leaf;
+    UniqueFd parent = OpenParentOf(path, leaf);
+    struct stat st {};
+    if (!parent.IsOpen() || ::fstatat(parent.Get(), leaf.empty() ? "." : leaf.c_str(), &st, 0) != 0)
+        return {};
+    return {true, S_ISDIR(st.st_mode)};
+}
+
+} // namespace platform

@@ -1,0 +1,40 @@
+#pragma once
+
+#include "platform/unique_fd.h"
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace platform {
+
+// The parts of a path between separators; empty parts (doubled, leading or
+// trailing "/") are dropped.
+std::vector<std::string_view> SplitPath(std::string_view path);
+
+// Opens the folder that holds the last part of `path` and puts that part in
+// `leaf` ("" when the path names "/" itself). The path is walked one part at
+// a time, so its length is not limited by PATH_MAX. Links in the folder
+// part are followed, as the kernel would; the leaf is not touched.
+// A relative path starts at the working folder.
+UniqueFd OpenParentOf(const std::string& path, std::string& leaf);
+
+// Opens `path` itself with `flags` (links followed unless O_NOFOLLOW).
+UniqueFd OpenPath(const std::string& path, int flags);
+
+struct FileId {
+    uint64_t device = 0;
+    uint64_t inode = 0;
+    bool operator==(const FileId&) const = default;
+};
+
+struct PathKind {
+    bool exists = false;
+    bool isFolder = false; // after following a link
+};
+
+// What `path` names, following a link at its end.
+PathKind LookUpPath(const std::string& path);
+
+} // namespace platform

@@ -1,0 +1,43 @@
+#include "platform/system_info.h"
+
+#include <sys/utsname.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <vector>
+
+namespace platform {
+
+std::string ProgramPath()
+{
+    std::vector<char> buffer(4096);
+    for (;;) {
+        const ssize_t n = ::readlink("/proc/self/exe", buffer.data(), buffer.size());
+        if (n < 0)
+            return {};
+        if (static_cast<size_t>(n) < buffer.size())
+            return std::string(buffer.data(), static_cast<size_t>(n));
+        buffer.resize(buffer.size() * 2);
+    }
+}
+
+std::string SystemName()
+{
+    std::ifstream release("/etc/os-release");
+    std::string line;
+    while (std::getline(release, line)) {
+        if (line.rfind("PRETTY_NAME=", 0) != 0)
+            continue;
+        std::string value = line.substr(12);
+        if (value.size() >= 2 && (value.front() == '"' || value.front() == '\''))
+            value = value.substr(1, value.size() - 2);
+        if (!value.empty())
+            return value;
+    }
+    struct utsname un {};
+    if (::uname(&un) == 0)
+        return std::string(un.sysname) + " " + un.release;
+    return "Linux";
+}
+
+} // namespace platform

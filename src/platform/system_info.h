@@ -1,0 +1,14 @@
+#pragma once
+
+#include <string>
+
+namespace platform {
+
+// The full path of the running program's own file.
+std::string ProgramPath();
+
+// A readable name of the running system, such as "Debian GNU/Linux 12
+// (bookworm)".
+std::string SystemName();
+
+} // namespace platform

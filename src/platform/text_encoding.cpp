@@ -1,0 +1,86 @@
+#include "platform/text_encoding.h"
+
+#include <iconv.h>
+
+#include <cerrno>
+
+namespace platform {
+namespace {
+
+class Converter {
+public:
+    Converter(const char* to, const char* from) : m_cd(::iconv_open(to, from)) {}
+    ~Converter()
+    {
+        if (m_cd != reinterpret_cast<iconv_t>(-1))
+            ::iconv_close(m_cd);
+    }
+    Converter(const Converter&) = delete;
+    Converter& operator=(const Converter&) = delete;
+
+    // Converts as much of `in` as it can, appending to `out`; returns the
+    // bytes of `in` consumed. Stops at the first byte it cannot convert.
+    size_t Convert(std::string_view in, std::string& out)
+    {
+        if (m_cd == reinterpret_cast<iconv_t>(-1))
+            return 0;
+        char* src = const_cast<char*>(in.data());
+        size_t srcLeft = in.size();
+        char buffer[4096];
+        while (srcLeft > 0) {
+            char* dst = buffer;
+            size_t dstLeft = sizeof buffer;
+            const size_t rc = ::iconv(m_cd, &src, &srcLeft, &dst, &dstLeft);
+            out.append(buffer, dst);
+            if (rc == static_cast<size_t>(-1) && errno != E2BIG)
+                break;
+        }
+        return in.size() - srcLeft;
+    }
+
+private:
+    iconv_t m_cd;
+};
+
+// Length of the valid UTF-8 sequence at the start of `s`, or 0.
+size_t Utf8SequenceLength(std::string_view s)
+{
+    const auto b = [&](size_t i) { return static_cast<unsigned char>(s[i]); };
+    const unsigned char lead = b(0);
+    size_t len = lead < 0x80 ? 1 : lead >= 0xC2 && lead <= 0xDF ? 2 : lead >= 0xE0 && lead <= 0xEF ? 3
+        : lead >= 0xF0 && lead <= 0xF4 ? 4 : 0;
+    if (len == 0 || len > s.size())
+        return 0;
+    for (size_t i = 1; i < len; ++i)
+        if ((b(i) & 0xC0) != 0x80)
+            return 0;
+    if ((lead == 0xE0 && b(1) < 0xA0) || (lead == 0xED && b(1) > 0x9F) || (lead == 0xF0 && b(1) < 0x90)
+        || (lead == 0xF4 && b(1) > 0x8F))
+        return 0;
+    return len;
+}
+
+} // namespace
+
+std::string Utf8ToGbk(std::string_view utf8)
+{
+    Converter gbk("GBK", "UTF-8");
+    Converter gb18030("GB18030", "UTF-8");
+    std::string out;
+    out.reserve(utf8.size());
+    while (!utf8.empty()) {
+        utf8.remove_prefix(gbk.Convert(utf8, out));
+        if (utf8.empty())
+            break;
+        const size_t len = Utf8SequenceLength(utf8);
+        if (len > 0 && gb18030.Convert(utf8.substr(0, len), out) == len) {
+            utf8.remove_prefix(len);
+        } else {
+            out.push_back('?');
+            utf8.remove_prefix(1);
+        }
+    }
+    return out;
+}
+
+} // namespace platform

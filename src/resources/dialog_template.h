@@ -1,0 +1,42 @@
+#pragma once
+
+#include <vector>
+
+namespace res {
+
+enum class ControlKind {
+    Text,    // static text
+    Picture, // static picture showing a bitmap resource at its own size
+    Tab,     // tab control
+};
+
+// Style bits of a control.
+enum ControlStyle : unsigned {
+    kVisible = 1u << 0,
+    kNotify = 1u << 1,     // reports clicks
+    kAlignRight = 1u << 2,
+    kAlignCenter = 1u << 3,
+};
+
+struct ControlTemplate {
+    int id;           // kNoId for a control no code refers to
+    ControlKind kind;
+    int x, y, w, h;   // dialog units
+    const char* text; // caption; for a picture the name read to screen readers
+    unsigned style;
+    int image = 0;    // picture resource of a Picture
+};
+
+struct DialogTemplate {
+    int id;
+    int width, height; // dialog units
+    const char* title;
+    const char* fontFace;
+    int fontPoints;
+    std::vector<ControlTemplate> controls;
+};
+
+// The template with this id; every id of resource_ids.h has one.
+const DialogTemplate& FindTemplate(int id);
+
+} // namespace res

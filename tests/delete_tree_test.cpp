@@ -1,0 +1,160 @@
+#include "common/file_services.h"
+#include "temp_tree.h"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <stdio.h>
+#include <sys/mount.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <thread>
+
+namespace {
+
+// Everything that can stand in the way of removing a tree, and two things
+// that lie outside it and must survive.
+TEST(DeleteTreeTest, RemovesHostileTreeAndNothingOutside)
+{
+    TempTree t;
+    const std::string outside = t.Folder("outside");
+    const std::string keep = t.File("outside/keep.txt");
+    const std::string tree = t.Folder("tree");
+    ::chmod(t.File("tree/read-only").c_str(), 0444);
+    t.Folder("tree/.hidden");
+    t.File("tree/.hidden/inside");
+    const std::string immutable = t.File("tree/immutable");
+    const std::string appendOnly = t.File("tree/append-only");
+    t.Link(outside, "tree/link-to-outside");
+    t.Link(keep, "tree/link-to-file");
+    t.Link(t / "nowhere", "tree/dangling");
+    ASSERT_EQ(0, ::mkfifo((t / "tree/fifo").c_str(), 0644));
+    t.File("tree/bad\xFF\xFEname");
+    t.Folder("tree/locked");
+    t.File("tree/locked/inside");
+    ::chmod((t / "tree/locked").c_str(), 0);
+    MakeDeepFolders(t / "tree", 5000);
+    const bool flagsSet = SetInodeFlags(immutable, FS_IMMUTABLE_FL) && SetInodeFlags(appendOnly, FS_APPEND_FL);
+
+    EXPECT_TRUE(DeleteTree(tree, true));
+    EXPECT_FALSE(Exists(tree));
+    EXPECT_TRUE(Exists(keep));
+    EXPECT_TRUE(Exists(outside));
+    if (!flagsSet)
+        GTEST_SKIP() << "immutable and append-only flags cannot be set here; the rest passed";
+}
+
+TEST(DeleteTreeTest, RemovesWhatItIsAskedAndRefusesTheRest)
+{
+    TempTree t;
+    const std::string file = t.File("f");
+    const std::string folder = t.Folder("d");
+    const std::string target = t.File("target");
+    const std::string link = t.Link(target, "link");
+    const std::string folderLink = t.Link(folder, "folder-link");
+
+    EXPECT_FALSE(DeleteTree("", false));
+    EXPECT_FALSE(DeleteTree("/", true));
+    EXPECT_FALSE(DeleteTree("//", true));
+    EXPECT_FALSE(DeleteTree(t / "missing", false));
+    EXPECT_FALSE(DeleteTree(folder, false)); // a folder is not a file
+    EXPECT_FALSE(DeleteTree(file, true));    // nor a file a folder
+    EXPECT_TRUE(Exists(folder));
+    EXPECT_TRUE(Exists(file));
+
+    EXPECT_TRUE(DeleteTree(file, false));
+    EXPECT_FALSE(Exists(file));
+    // A link goes as a link, whichever way it is asked for.
+    EXPECT_TRUE(DeleteTree(link, false));
+    EXPECT_TRUE(DeleteTree(folderLink, true));
+    EXPECT_FALSE(Exists(link));
+    EXPECT_FALSE(Exists(folderLink));
+    EXPECT_TRUE(Exists(target));
+    EXPECT_TRUE(Exists(folder));
+}
+
+TEST(DeleteTreeTest, StopsAtAnotherFileSystem)
+{
+    TempTree t;
+    const std::string tree = t.Folder("tree");
+    const std::string mount = t.Folder("tree/mnt");
+    if (::mount("none", mount.c_str(), "tmpfs", 0, nullptr) != 0)
+        GTEST_SKIP() << "cannot mount here";
+    t.File("tree/mnt/on-other-fs");
+    EXPECT_FALSE(DeleteTree(tree, true));
+    EXPECT_TRUE(Exists(t / "tree/mnt/on-other-fs"));
+    EXPECT_FALSE(DeleteTree(mount, true)); // the mount point itself
+    EXPECT_TRUE(Exists(t / "tree/mnt/on-other-fs"));
+    ::umount(mount.c_str());
+    EXPECT_TRUE(DeleteTree(tree, true));
+}
+
+TEST(DeleteResolvedTest, OnlyTheObjectTheSearchSaw)
+{
+    TempTree t;
+    const std::string file = t.File("f", "first");
+    struct stat st {};
+    ASSERT_EQ(0, ::lstat(file.c_str(), &st));
+    const platform::FileId seen {st.st_dev, st.st_ino};
+
+    // Another file under the same name: not the one found, so it stays.
+    ASSERT_EQ(0, std::rename(t.File("g", "second").c_str(), file.c_str()));
+    EXPECT_FALSE(DeleteResolved(file, &seen));
+    EXPECT_EQ(ReadBytes(file), "second");
+
+    ASSERT_EQ(0, ::lstat(file.c_str(), &st));
+    const platform::FileId now {st.st_dev, st.st_ino};
+    EXPECT_TRUE(DeleteResolved(t.Root() + "//f", &now));
+    EXPECT_FALSE(Exists(file));
+
+    t.Folder("d");
+    t.File("d/inner");
+    EXPECT_TRUE(DeleteResolved(t / "d/"));
+    EXPECT_FALSE(Exists(t / "d"));
+}
+
+// While the tree is removed, another thread keeps exchanging one of its
+// folders with a link to a folder outside. Whatever the timing, nothing
+// outside may go.
+TEST(DeleteTreeTest, SwappedLinkNeverLeadsOutside)
+{
+    TempTree t;
+    const std::string canary = t.Folder("canary");
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+    int rounds = 0;
+    while (std::chrono::steady_clock::now() < until) {
+        for (int i = 0; i < 20; ++i)
+            t.File("canary/alive" + std::to_string(i));
+        const std::string tree = t.Folder("tree");
+        for (int i = 0; i < 20; ++i)
+            t.File("tree/f" + std::to_string(i));
+        t.Folder("tree/sub");
+        for (int i = 0; i < 20; ++i)
+            t.File("tree/sub/f" + std::to_string(i));
+        t.Link(canary, "tree/sublink");
+
+        std::atomic<bool> done {false};
+        std::atomic<int> swaps {0};
+        std::thread swapper([&] {
+            const std::string sub = t / "tree/sub", link = t / "tree/sublink";
+            while (!done) {
+                ::renameat2(AT_FDCWD, sub.c_str(), AT_FDCWD, link.c_str(), RENAME_EXCHANGE);
+                ++swaps;
+            }
+        });
+        while (swaps < 10)
+            std::this_thread::yield();
+        DeleteTree(tree, true);
+        done = true;
+        swapper.join();
+        for (int i = 0; i < 20; ++i)
+            ASSERT_TRUE(Exists(t / ("canary/alive" + std::to_string(i)))) << "after " << rounds << " rounds";
+        [[maybe_unused]] const int rc = std::system(("rm -rf '" + tree + "'").c_str());
+        ++rounds;
+    }
+    EXPECT_GT(rounds, 0);
+}
+
+} // namespace

@@ -1,0 +1,102 @@
+#pragma once
+
+#include "platform/interaction.h"
+
+#include <cstdlib>
+#include <ctime>
+#include <deque>
+#include <string>
+#include <vector>
+
+// Stands in for the user and the desktop: answers from a script, records
+// what the program asked, and keeps a clock the test sets. Installed for
+// the life of the object.
+class FakeUi : public platform::Interaction {
+public:
+    struct Message {
+        std::string text, title;
+        platform::BoxIcon icon;
+        platform::BoxButtons buttons;
+    };
+
+    FakeUi() { platform::SetUi(this); }
+    ~FakeUi() override { platform::SetUi(nullptr); }
+
+    platform::BoxAnswer ShowMessage(QWidget*, const std::string& text, const std::string& title,
+                                    platform::BoxIcon icon, platform::BoxButtons buttons) override
+    {
+        messages.push_back({text, title, icon, buttons});
+        if (buttons == platform::BoxButtons::Ok)
+            return platform::BoxAnswer::Ok;
+        return answerYes ? platform::BoxAnswer::Yes : platform::BoxAnswer::No;
+    }
+    std::optional<std::string> AskSavePath(QWidget*, const std::string& filters) override
+    {
+        saveFilters.push_back(filters);
+        return savePath;
+    }
+    std::optional<std::string> PickFolder(QWidget*, const std::string& title, const std::string& initial) override
+    {
+        pickerTitles.push_back(title);
+        pickerInitial.push_back(initial);
+        return pickedFolder;
+    }
+    bool Open(const std::string& target) override
+    {
+        opened.push_back(target);
+        return true;
+    }
+    bool Reveal(const std::string& file) override
+    {
+        revealed.push_back(file);
+        return true;
+    }
+    int64_t Now() override { return now; }
+
+    // Sets the clock to a local date and time of the current time zone.
+    void SetLocalNow(int year, int month, int day, int hour, int minute, int second)
+    {
+        std::tm tm {};
+        tm.tm_year = year - 1900;
+        tm.tm_mon = month - 1;
+        tm.tm_mday = day;
+        tm.tm_hour = hour;
+        tm.tm_min = minute;
+        tm.tm_sec = second;
+        tm.tm_isdst = -1;
+        now = std::mktime(&tm);
+    }
+
+    std::vector<Message> messages;
+    bool answerYes = true;
+    std::optional<std::string> savePath;
+    std::vector<std::string> saveFilters;
+    std::optional<std::string> pickedFolder;
+    std::vector<std::string> pickerTitles, pickerInitial;
+    std::vector<std::string> opened, revealed;
+    int64_t now = 0;
+};
+
+// Sets the process time zone for the life of the object.
+class ScopedTimeZone {
+public:
+    explicit ScopedTimeZone(const char* zone)
+    {
+        if (const char* old = std::getenv("TZ"))
+            m_old = old, m_hadOld = true;
+        setenv("TZ", zone, 1);
+        tzset();
+    }
+    ~ScopedTimeZone()
+    {
+        if (m_hadOld)
+            setenv("TZ", m_old.c_str(), 1);
+        else
+            unsetenv("TZ");
+        tzset();
+    }
+
+private:
+    std::string m_old;
+    bool m_hadOld = false;
+};

@@ -1,0 +1,130 @@
+#include "app/main_window.h"
+#include "common/dialog_builder.h"
+#include "common/page_worker.h"
+#include "resources/resource_ids.h"
+
+#include <QLabel>
+#include <QTabWidget>
+#include <QTest>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
+
+namespace {
+
+std::vector<int> VisiblePages(CVskLumivoDlg& dialog)
+{
+    std::vector<int> visible;
+    for (int i = 0; i < 3; ++i)
+        if (dialog.Page(i)->isVisible())
+            visible.push_back(i);
+    return visible;
+}
+
+TEST(MainWindowTest, CaptionTabsAndPages)
+{
+    CVskLumivoDlg dialog;
+    dialog.show();
+    EXPECT_EQ(dialog.windowTitle().toStdString(), "Veskor·Lumivo工具 V2.4 - http://www.vsklumivo.example/");
+    auto* tab = FindControlAs<QTabWidget>(&dialog, res::IDC_TAB);
+    ASSERT_NE(tab, nullptr);
+    ASSERT_EQ(tab->count(), 3);
+    EXPECT_EQ(tab->tabText(0).toStdString(), "文件大小/时间查找");
+    EXPECT_EQ(tab->tabText(1).toStdString(), "文件权限查找");
+    EXPECT_EQ(tab->tabText(2).toStdString(), "文件动态监控");
+
+    EXPECT_EQ(tab->currentIndex(), 0);
+    EXPECT_EQ(VisiblePages(dialog), std::vector<int>{0});
+    tab->setCurrentIndex(2);
+    EXPECT_EQ(VisiblePages(dialog), std::vector<int>{2});
+    tab->setCurrentIndex(1);
+    EXPECT_EQ(VisiblePages(dialog), std::vector<int>{1});
+
+    const QRect expected = dialog.rect().adjusted(20, 100, -20, -40);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(dialog.Page(i)->geometry(), expected) << i;
+}
+
+TEST(MainWindowTest, NewsLineHiddenAboutLinkShown)
+{
+    CVskLumivoDlg dialog;
+    dialog.show();
+    auto* news = FindControlAs<QLabel>(&dialog, res::IDC_NEWS);
+    auto* link = FindControlAs<QLabel>(&dialog, res::IDC_ABOUT_LINK);
+    ASSERT_TRUE(news && link);
+    EXPECT_FALSE(news->isVisible());
+    EXPECT_EQ(news->text().toStdString(), "Veskor·Lumivo工具");
+    for (QLabel* label : dialog.findChildren<QLabel*>()) {
+        if (label->text() == QString::fromUtf8("快递:"))
+            EXPECT_FALSE(label->isVisible());
+    }
+    EXPECT_TRUE(link->isVisible());
+    EXPECT_EQ(link->text().toStdString(), "软件说明");
+    EXPECT_EQ(link->palette().color(QPalette::WindowText), QColor(0, 0, 255));
+    EXPECT_EQ(link->accessibleName().toStdString(), "软件说明");
+}
+
+TEST(MainWindowTest, EnterAndEscapeDoNothing)
+{
+    CVskLumivoDlg dialog;
+    dialog.show();
+    auto* tab = FindControlAs<QTabWidget>(&dialog, res::IDC_TAB);
+    for (QWidget* target : {static_cast<QWidget*>(&dialog), static_cast<QWidget*>(tab), static_cast<QWidget*>(dialog.Page(0))}) {
+        for (Qt::Key key : {Qt::Key_Escape, Qt::Key_Return, Qt::Key_Enter}) {
+            QTest::keyClick(target, key);
+            EXPECT_TRUE(dialog.isVisible());
+            EXPECT_EQ(dialog.result(), 0);
+        }
+    }
+}
+
+TEST(MainWindowTest, ClosingEndsTheModalRun)
+{
+    CVskLumivoDlg dialog;
+    QTimer::singleShot(0, &dialog, [&] { dialog.close(); });
+    EXPECT_EQ(dialog.exec(), QDialog::Rejected);
+}
+
+TEST(DialogBuilderTest, DialogUnitsFollowTheFont)
+{
+    const DialogBuilder builder(res::FindTemplate(res::IDD_MAIN));
+    const QRect unit = builder.ToPixels(4, 8, 4, 8);
+    EXPECT_GT(unit.width(), 0);
+    EXPECT_EQ(unit.height(), QFontMetrics(builder.Font()).height());
+    EXPECT_EQ(builder.DialogSize(), builder.ToPixels(0, 0, 460, 365).size());
+    EXPECT_EQ(builder.ToPixels(400, 0, 0, 0).x(), unit.width() * 100);
+}
+
+TEST(PageWorkerTest, StopEndsTheJobBeforeReturning)
+{
+    std::atomic<int> polls {0};
+    std::atomic<bool> returned {false};
+    {
+        PageWorker worker;
+        ASSERT_TRUE(worker.Start([&](const std::atomic<bool>& stop) {
+            while (!stop) {
+                ++polls;
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            }
+            returned = true;
+        }));
+        EXPECT_FALSE(worker.Start([](const std::atomic<bool>&) {})); // one job at a time
+        while (polls == 0)
+            std::this_thread::yield();
+        worker.Stop();
+        EXPECT_TRUE(returned);
+        EXPECT_FALSE(worker.IsRunning());
+        ASSERT_TRUE(worker.Start([&](const std::atomic<bool>& stop) {
+            returned = false;
+            while (!stop)
+                std::this_thread::yield();
+            returned = true;
+        }));
+    } // destroying the worker, as closing a page does, ends the job
+    EXPECT_TRUE(returned);
+}
+
+} // namespace

@@ -1,0 +1,133 @@
+#include "common/my_file.h"
+#include "common/time_text.h"
+#include "fake_ui.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// Central European time: UTC+1 in winter, UTC+2 from the last Sunday of
+// March at 02:00 to the last Sunday of October at 03:00.
+constexpr const char* kBerlin = "CET-1CEST,M3.5.0,M10.5.0/3";
+
+TimeValue Utc(int year, int month, int day, int hour, int minute, int second)
+{
+    std::tm tm {};
+    tm.tm_year = year - 1900;
+    tm.tm_mon = month - 1;
+    tm.tm_mday = day;
+    tm.tm_hour = hour;
+    tm.tm_min = minute;
+    tm.tm_sec = second;
+    return timegm(&tm);
+}
+
+class TimeTextTest : public ::testing::Test {
+protected:
+    ScopedTimeZone zone {kBerlin};
+    FakeUi ui;
+};
+
+TEST_F(TimeTextTest, CurrentTimeForms)
+{
+    struct Case {
+        int y, mo, d, h, mi, s;
+        const char* today;
+        const char* now;
+        const char* stamp;
+    };
+    const Case cases[] = {
+        {2020, 3, 5, 9, 7, 2, "2020-3-5", "2020-3-5 9:7:2", "2020-03-05 09:07:02"},
+        {2020, 12, 25, 23, 59, 9, "2020-12-25", "2020-12-25 23:59:9", "2020-12-25 23:59:09"},
+        {2020, 12, 5, 10, 7, 32, "2020-12-5", "2020-12-5 10:7:32", "2020-12-05 10:07:32"},
+        {2021, 10, 31, 0, 0, 0, "2021-10-31", "2021-10-31 0:0:0", "2021-10-31 00:00:00"},
+        {2039, 1, 2, 3, 4, 5, "2039-1-2", "2039-1-2 3:4:5", "2039-01-02 03:04:05"},
+    };
+    for (const Case& c : cases) {
+        ui.SetLocalNow(c.y, c.mo, c.d, c.h, c.mi, c.s);
+        EXPECT_EQ(FormatToday(), c.today);
+        EXPECT_EQ(FormatNow(), c.now);
+        EXPECT_EQ(FormatNowMinusDays(0), c.now);
+        EXPECT_EQ(FormatStamp(), c.stamp);
+    }
+}
+
+TEST_F(TimeTextTest, DaysBackFollowTheCalendar)
+{
+    struct Case {
+        int y, mo, d, h, mi, s, days;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {2020, 3, 1, 10, 0, 0, 1, "2020-2-29 10:0:0"},   // leap year
+        {2021, 3, 1, 10, 0, 0, 1, "2021-2-28 10:0:0"},
+        {2021, 1, 1, 0, 0, 5, 1, "2020-12-31 0:0:5"},    // year end
+        {2020, 3, 30, 2, 30, 0, 1, "2020-3-29 2:30:0"},  // the day clocks jumped over 2:30
+        {2020, 10, 26, 12, 0, 0, 1, "2020-10-25 12:0:0"},
+        {2020, 3, 5, 9, 7, 2, 400, "2019-1-30 9:7:2"},
+    };
+    for (const Case& c : cases) {
+        ui.SetLocalNow(c.y, c.mo, c.d, c.h, c.mi, c.s);
+        EXPECT_EQ(FormatNowMinusDays(c.days), c.expected) << c.expected;
+    }
+}
+
+TEST_F(TimeTextTest, ParseTimeText)
+{
+    const TimeValue march5 = Utc(2020, 3, 5, 8, 7, 2); // 09:07:02 CET
+    struct Case {
+        const char* text;
+        std::optional<TimeValue> expected;
+    };
+    const Case cases[] = {
+        {"2020/3/5 9:07:02", march5},
+        {"2020-03-05 09:07:02", march5},
+        {"2020-3-5 9：07:02", march5},
+        {"  2020-3-5  9:07:02  ", march5},
+        {"2020--3//5 9::07::02", march5},
+        {"2020-3-5abc 9:07:02", march5},             // a number is read as far as it goes
+        {"2020-7-1 12:0:0", Utc(2020, 7, 1, 10, 0, 0)}, // summer time
+        {"2020-2-30 0:0:0", Utc(2020, 2, 29, 23, 0, 0)}, // rolls into 1 March
+        {"2040-1-1 0:0:0", Utc(2039, 12, 31, 23, 0, 0)}, // past 2038, no wrap
+        {"1900-1-1 0:0:0", Utc(1899, 12, 31, 23, 0, 0)},
+        {"2020-3-5 9：07：02", -1}, // only full-width colons
+        {"2020-3-5", -1},
+        {"2020-3-5 9", -1},
+        {"9:07:02", -1},
+        {"", -1},
+        {"2020-3-5 9:07", 0},
+        {"2020-3-5 9:07:02:01", 0},
+        {"- :", 0},
+        {"1899-12-31 23:59:59", std::nullopt},
+        {"2020-13-01 0:0:0", std::nullopt},
+        {"2020-0-01 0:0:0", std::nullopt},
+        {"2020-1-32 0:0:0", std::nullopt},
+        {"2020-1-1 24:0:0", std::nullopt},
+        {"2020-1-1 0:60:0", std::nullopt},
+        {"2020-1-1 0:0:60", std::nullopt},
+        {"2020-a-5 1:2:3", std::nullopt}, // not a number: month 0
+        {"2020-1-1 -1:0:0", Utc(2020, 1, 1, 0, 0, 0)}, // "-" is a separator, not a sign
+        {"99999999999999999999-1-1 0:0:0", std::nullopt},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(ParseTimeText(c.text), c.expected) << '"' << c.text << '"';
+}
+
+TEST(FileTimeToSecondsTest, ConvertsStatxTimes)
+{
+    struct Case {
+        platform::FileStamp stamp;
+        TimeValue expected;
+    };
+    const Case cases[] = {
+        {{0, 0}, 0},                               // no time kept
+        {{1583395622, 500}, 1583395622},
+        {{8589934592, 0}, 8589934592},             // far past 2038
+        {{-2208988800, 0}, -2208988800},           // 1900-01-01 UTC
+        {{-2208988801, 0}, 0},                     // before 1900
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(g_myFile.FileTimeToSeconds(c.stamp), c.expected) << c.stamp.seconds;
+}
+
+} // namespace
