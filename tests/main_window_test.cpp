@@ -58,8 +58,9 @@ TEST(MainWindowTest, NewsLineHiddenAboutLinkShown)
     EXPECT_FALSE(news->isVisible());
     EXPECT_EQ(news->text().toStdString(), "Veskor·Lumivo工具");
     for (QLabel* label : dialog.findChildren<QLabel*>()) {
-        if (label->text() == QString::fromUtf8("快递:"))
+        if (label->text() == QString::fromUtf8("快递:")) {
             EXPECT_FALSE(label->isVisible());
+        }
     }
     EXPECT_TRUE(link->isVisible());
     EXPECT_EQ(link->text().toStdString(), "软件说明");

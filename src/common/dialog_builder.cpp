@@ -19,7 +19,7 @@ int MulDiv(int a, int b, int c)
     return static_cast<int>((static_cast<long long>(a) * b + c / 2) / c);
 }
 
-QWidget* MakeControl(const res::ControlTemplate& control, QWidget* host)
+QWidget* MakeControl(const res::ControlTemplate& control, QRect rect, QWidget* host)
 {
     const QString text = QString::fromUtf8(control.text);
     switch (control.kind) {
@@ -34,7 +34,7 @@ QWidget* MakeControl(const res::ControlTemplate& control, QWidget* host)
     }
     case res::ControlKind::Picture: {
         auto* label = new QLabel(host);
-        label->setPixmap(res::LoadBitmap(control.image));
+        label->setPixmap(res::LoadBitmap(control.image, rect.size()));
         return label;
     }
     case res::ControlKind::Tab:
@@ -72,11 +72,9 @@ void DialogBuilder::Build(QWidget* host) const
     host->setWindowTitle(QString::fromUtf8(m_dialog.title));
     QString lastLabel;
     for (const res::ControlTemplate& control : m_dialog.controls) {
-        QWidget* widget = MakeControl(control, host);
+        const QRect rect = ToPixels(control.x, control.y, control.w, control.h);
+        QWidget* widget = MakeControl(control, rect, host);
         widget->setObjectName(ControlName(control.id));
-        QRect rect = ToPixels(control.x, control.y, control.w, control.h);
-        if (control.kind == res::ControlKind::Picture)
-            rect.setSize(widget->sizeHint()); // a picture keeps its own size
         widget->setGeometry(rect);
         // Screen readers name a control by its caption, or an unlabelled
         // one by the text that stands before it.

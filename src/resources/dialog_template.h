@@ -6,7 +6,7 @@ namespace res {
 
 enum class ControlKind {
     Text,    // static text
-    Picture, // static picture showing a bitmap resource at its own size
+    Picture, // static picture showing a bitmap resource over its rectangle
     Tab,     // tab control
 };
 

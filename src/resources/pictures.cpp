@@ -51,10 +51,14 @@ void DrawEmblem(QPainter& p, QPointF origin, qreal size, QColor back)
     p.restore();
 }
 
-QPixmap Banner()
+QPixmap Banner(QSize size)
 {
-    QPixmap pixmap(688, 57);
+    const QSize natural(688, 57);
+    if (size.isEmpty())
+        size = natural;
+    QPixmap pixmap(size);
     QPainter p(&pixmap);
+    p.scale(qreal(size.width()) / natural.width(), qreal(size.height()) / natural.height());
     QLinearGradient gradient(0, 0, 688, 0);
     gradient.setColorAt(0, kDeep);
     gradient.setColorAt(1, kTeal);
@@ -92,9 +96,9 @@ QIcon Emblem(QColor back)
 
 } // namespace
 
-QPixmap LoadBitmap(int id)
+QPixmap LoadBitmap(int id, QSize size)
 {
-    return id == IDB_BANNER ? Banner() : QPixmap();
+    return id == IDB_BANNER ? Banner(size) : QPixmap();
 }
 
 QIcon LoadIcon(int id)

@@ -1,0 +1,119 @@
+#include "common/browse_folder.h"
+#include "common/file_services.h"
+#include "common/my_file.h"
+#include "fake_ui.h"
+#include "platform/desktop_interaction.h"
+#include "platform/folder_listing.h"
+#include "resources/pictures.h"
+#include "resources/resource_ids.h"
+#include "temp_tree.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <map>
+
+namespace {
+
+TEST(FolderListingTest, DescribesEveryEntry)
+{
+    TempTree t;
+    t.File("five", "12345");
+    t.Folder("sub");
+    t.Link(t / "sub", "to-sub");
+    t.Link(t / "five", "to-five");
+    t.File("bad\xFF\tname");
+    const timespec times[2] = {{1000000000, 0}, {1200000000, 0}}; // access, modification
+    ASSERT_EQ(0, ::utimensat(AT_FDCWD, (t / "five").c_str(), times, 0));
+
+    platform::FolderListing listing(t.Root() + "/");
+    ASSERT_TRUE(listing.IsOpen());
+    std::map<std::string, platform::FolderEntry> seen;
+    platform::FolderEntry entry;
+    while (listing.Next(entry))
+        seen[entry.name] = entry;
+    ASSERT_EQ(seen.size(), 5u);
+
+    const platform::FolderEntry& five = seen["five"];
+    EXPECT_FALSE(five.isFolder);
+    EXPECT_EQ(five.size, 5u);
+    EXPECT_EQ(g_myFile.FileTimeToSeconds(five.accessed), 1000000000);
+    EXPECT_EQ(g_myFile.FileTimeToSeconds(five.modified), 1200000000);
+    EXPECT_GT(g_myFile.FileTimeToSeconds(five.created), 1200000000); // made just now
+    struct stat st {};
+    ASSERT_EQ(0, ::lstat((t / "five").c_str(), &st));
+    EXPECT_EQ(five.id, (platform::FileId {st.st_dev, st.st_ino}));
+
+    EXPECT_TRUE(seen["sub"].isFolder);
+    EXPECT_TRUE(seen["to-sub"].isFolder); // a link to a folder is walked like one
+    EXPECT_TRUE(seen["to-sub"].isLink);
+    EXPECT_FALSE(seen["to-five"].isFolder);
+    EXPECT_TRUE(seen.count("bad\xFF\tname"));
+
+    // A sub-folder opens relative to its listing, and knows its identity.
+    platform::FolderListing sub(listing, "sub");
+    ASSERT_TRUE(sub.IsOpen());
+    ASSERT_EQ(0, ::stat((t / "sub").c_str(), &st));
+    EXPECT_EQ(sub.Id(), (platform::FileId {st.st_dev, st.st_ino}));
+    EXPECT_FALSE(sub.Next(entry));
+
+    EXPECT_FALSE(platform::FolderListing(t / "missing").IsOpen());
+    EXPECT_FALSE(platform::FolderListing(t / "five").IsOpen());
+}
+
+TEST(BrowseFolderTest, GoesThroughTheInteractionSeam)
+{
+    TempTree t;
+    FakeUi ui;
+    CBrowseFolder browse;
+    EXPECT_EQ(browse.Browse(nullptr), 0); // cancelled
+    EXPECT_EQ(browse.GetPath(), "");
+    ui.pickedFolder = t.Root();
+    EXPECT_EQ(browse.Browse(nullptr, t / "missing"), 1);
+    EXPECT_EQ(browse.GetPath(), t.Root());
+    EXPECT_EQ(browse.Browse(nullptr, "/"), 1);
+    ASSERT_EQ(ui.pickerTitles.size(), 3u);
+    EXPECT_EQ(ui.pickerTitles[0], "请选择文件夹:");
+    EXPECT_EQ(ui.pickerInitial[1], "");   // a folder that does not exist is not offered
+    EXPECT_EQ(ui.pickerInitial[2], "/");
+    EXPECT_EQ(CBrowseFolder::IsFolder(t.Root()), 1);
+    EXPECT_EQ(CBrowseFolder::IsFolder(t.File("f")), 0);
+}
+
+TEST(QtFileFilterTest, Table)
+{
+    const std::pair<const char*, const char*> cases[] = {
+        {"文本 (*.txt)|*.txt|所有文件(*.*)|*.*|", "文本 (*.txt);;所有文件(*.*)"},
+        {"日志 (*.log)|*.log|所有文件(*.*)|*.*|", "日志 (*.log);;所有文件(*.*)"},
+        {"Text|*.txt|", "Text (*.txt)"},
+        {"", ""},
+    };
+    for (const auto& [windows, qt] : cases)
+        EXPECT_EQ(platform::QtFileFilter(windows), qt) << windows;
+}
+
+TEST(StartDetachedTest, ReportsWhetherTheProgramStarted)
+{
+    EXPECT_TRUE(platform::StartDetached({"true"}));
+    EXPECT_FALSE(platform::StartDetached({"/nonexistent/program"}));
+    EXPECT_FALSE(platform::StartDetached({}));
+}
+
+TEST(SystemTest, NamesTheRunningSystem)
+{
+    std::string name;
+    EXPECT_EQ(GetOsVersionName(name), 11);
+    EXPECT_FALSE(name.empty());
+    EXPECT_EQ(name.find("2008"), std::string::npos);
+}
+
+TEST(PicturesTest, OwnDrawings)
+{
+    EXPECT_EQ(res::LoadBitmap(res::IDB_BANNER).size(), QSize(688, 57));
+    EXPECT_EQ(res::LoadBitmap(res::IDB_BANNER, QSize(800, 70)).size(), QSize(800, 70));
+    EXPECT_FALSE(res::LoadIcon(res::IDI_MAIN).isNull());
+    EXPECT_FALSE(res::LoadIcon(res::IDI_ABOUT).isNull());
+}
+
+} // namespace
