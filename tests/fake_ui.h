@@ -41,10 +41,10 @@ public:
         pickerInitial.push_back(initial);
         return pickedFolder;
     }
-    bool Open(const std::string& target) override
+    int Open(const std::string& target) override
     {
         opened.push_back(target);
-        return true;
+        return openError;
     }
     bool Reveal(const std::string& file) override
     {
@@ -75,6 +75,7 @@ public:
     std::vector<std::string> pickerTitles, pickerInitial;
     std::vector<std::string> opened, revealed;
     int64_t now = 0;
+    int openError = 0;
 };
 
 // Sets the process time zone for the life of the object.

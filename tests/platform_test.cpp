@@ -95,9 +95,9 @@ TEST(QtFileFilterTest, Table)
 
 TEST(StartDetachedTest, ReportsWhetherTheProgramStarted)
 {
-    EXPECT_TRUE(platform::StartDetached({"true"}));
-    EXPECT_FALSE(platform::StartDetached({"/nonexistent/program"}));
-    EXPECT_FALSE(platform::StartDetached({}));
+    EXPECT_EQ(platform::StartDetached({"true"}), 0);
+    EXPECT_EQ(platform::StartDetached({"/nonexistent/program"}), ENOENT);
+    EXPECT_NE(platform::StartDetached({}), 0);
 }
 
 TEST(SystemTest, NamesTheRunningSystem)

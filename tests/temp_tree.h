@@ -78,8 +78,9 @@ inline bool SetInodeFlags(const std::string& path, int add)
 
 // Creates nested folders of 200-byte names under `root` until the path is
 // longer than `length` bytes, relative to each other since a path that long
-// cannot be given to mkdir whole; returns the deepest path.
-inline std::string MakeDeepFolders(const std::string& root, size_t length)
+// cannot be given to mkdir whole, and an empty file `fileName` in the
+// deepest when one is named; returns the deepest folder's path.
+inline std::string MakeDeepFolders(const std::string& root, size_t length, const char* fileName = nullptr)
 {
     const std::string name(200, 'n');
     std::string path = root;
@@ -92,6 +93,8 @@ inline std::string MakeDeepFolders(const std::string& root, size_t length)
         path += "/" + name;
     }
     EXPECT_GE(fd, 0);
+    if (fd >= 0 && fileName)
+        ::close(::openat(fd, fileName, O_CREAT | O_WRONLY | O_CLOEXEC, 0644));
     if (fd >= 0)
         ::close(fd);
     return path;

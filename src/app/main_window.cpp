@@ -55,7 +55,8 @@ void CVskLumivoDlg::OnInitDialog()
 
     m_tab->setCurrentIndex(0);
     connect(m_tab, &QTabWidget::currentChanged, this, &CVskLumivoDlg::OnSelChangeTab);
-    // Enter and Escape never close the window nor press a button in it.
+    // Enter and Escape never close the window nor press a button in it;
+    // a page may start its search on Enter.
     qApp->installEventFilter(this);
 }
 
@@ -82,7 +83,7 @@ QRect CVskLumivoDlg::PageRect() const
 
 void CVskLumivoDlg::PlacePages()
 {
-    for (ToolPage* page : {&m_pageChange, &m_pageCacls, &m_pageNormal}) {
+    for (ToolPage* page : {Page(2), Page(1), Page(0)}) {
         page->setGeometry(PageRect());
         page->raise();
     }
@@ -99,8 +100,14 @@ bool CVskLumivoDlg::eventFilter(QObject* watched, QEvent* event)
     if (event->type() == QEvent::KeyPress) {
         const int key = static_cast<QKeyEvent*>(event)->key();
         const bool enterOrEscape = key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Escape;
-        if (enterOrEscape && watched->isWidgetType() && static_cast<QWidget*>(watched)->window() == this)
+        auto* widget = watched->isWidgetType() ? static_cast<QWidget*>(watched) : nullptr;
+        if (enterOrEscape && widget && widget->window() == this) {
+            if (key != Qt::Key_Escape)
+                for (int i = 0; i < 3; ++i)
+                    if (Page(i)->isAncestorOf(widget))
+                        Page(i)->OnEnterKey(widget);
             return true;
+        }
     }
     return QDialog::eventFilter(watched, event);
 }

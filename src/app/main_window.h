@@ -1,6 +1,7 @@
 #pragma once
 
 #include "common/tool_page.h"
+#include "search_size_time/file_normal_page.h"
 
 #include <QDialog>
 #include <QIcon>
@@ -29,7 +30,7 @@ private:
     void PlacePages();
 
     // Destroyed in reverse order: the monitor page first.
-    ToolPage m_pageNormal;
+    CFileNormal m_pageNormal;
     ToolPage m_pageCacls;
     ToolPage m_pageChange;
     QTabWidget* m_tab = nullptr;

@@ -1,9 +1,16 @@
 #include "common/dialog_builder.h"
 
 #include "common/clickable_label.h"
+#include "common/result_view.h"
 #include "resources/pictures.h"
 
+#include <QCheckBox>
+#include <QComboBox>
 #include <QFontMetrics>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QRegularExpressionValidator>
 #include <QTabWidget>
 
 namespace {
@@ -39,6 +46,25 @@ QWidget* MakeControl(const res::ControlTemplate& control, QRect rect, QWidget* h
     }
     case res::ControlKind::Tab:
         return new QTabWidget(host);
+    case res::ControlKind::Edit: {
+        auto* edit = new QLineEdit(text, host);
+        if (control.style & res::kDigitsOnly)
+            edit->setValidator(new QRegularExpressionValidator(QRegularExpression("[0-9]*"), edit));
+        return edit;
+    }
+    case res::ControlKind::DropList:
+        return new QComboBox(host);
+    case res::ControlKind::Button: {
+        auto* button = new QPushButton(text, host);
+        button->setAutoDefault(false);
+        return button;
+    }
+    case res::ControlKind::Check:
+        return new QCheckBox(text, host);
+    case res::ControlKind::Radio:
+        return new QRadioButton(text, host);
+    case res::ControlKind::List:
+        return new ResultView(host);
     }
     return nullptr;
 }
@@ -76,10 +102,12 @@ void DialogBuilder::Build(QWidget* host) const
         QWidget* widget = MakeControl(control, rect, host);
         widget->setObjectName(ControlName(control.id));
         widget->setGeometry(rect);
-        // Screen readers name a control by its caption, or an unlabelled
-        // one by the text that stands before it.
+        // Screen readers name a control by its caption; an edit or list by
+        // its own name or else the text that stands before it.
         const QString caption = QString::fromUtf8(control.text);
-        widget->setAccessibleName(caption.isEmpty() ? lastLabel : caption);
+        const bool named = control.kind == res::ControlKind::Edit || control.kind == res::ControlKind::DropList
+            || control.kind == res::ControlKind::List || caption.isEmpty();
+        widget->setAccessibleName(!named ? caption : control.name ? QString::fromUtf8(control.name) : lastLabel);
         if (control.kind == res::ControlKind::Text)
             lastLabel = caption;
         widget->setVisible(control.style & res::kVisible);

@@ -93,6 +93,14 @@ std::string FormatStamp()
                   tm.tm_min, tm.tm_sec);
 }
 
+std::string FormatTimeValue(TimeValue value)
+{
+    const std::time_t t = static_cast<std::time_t>(value);
+    std::tm tm {};
+    localtime_r(&t, &tm);
+    return DateTimeText(tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm);
+}
+
 std::optional<TimeValue> ParseTimeText(std::string text)
 {
     text = ReplaceAll(text, "/", "-");

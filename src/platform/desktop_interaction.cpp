@@ -43,6 +43,7 @@ BoxAnswer DesktopInteraction::ShowMessage(QWidget* owner, const std::string& tex
 {
     const QMessageBox::Icon qtIcon = icon == BoxIcon::Information ? QMessageBox::Information
         : icon == BoxIcon::Warning                                  ? QMessageBox::Warning
+        : icon == BoxIcon::Error                                    ? QMessageBox::Critical
                                                                     : QMessageBox::Question;
     const auto qtButtons = buttons == BoxButtons::YesNo ? QMessageBox::Yes | QMessageBox::No : QMessageBox::Ok;
     QMessageBox box(qtIcon, FromBytes(title), FromBytes(text), qtButtons, owner);
@@ -73,7 +74,7 @@ std::optional<std::string> DesktopInteraction::PickFolder(QWidget* owner, const 
     return PathBytes(chosen);
 }
 
-bool DesktopInteraction::Open(const std::string& target)
+int DesktopInteraction::Open(const std::string& target)
 {
     return StartDetached({"xdg-open", target});
 }
@@ -93,7 +94,7 @@ bool DesktopInteraction::Reveal(const std::string& file)
         if (reply.isValid())
             return true;
     }
-    return Open(ParentFolder(file));
+    return Open(ParentFolder(file)) == 0;
 }
 
 int64_t DesktopInteraction::Now()
@@ -126,10 +127,10 @@ std::string QtFileFilter(const std::string& filters)
     return out;
 }
 
-bool StartDetached(const std::vector<std::string>& argv)
+int StartDetached(const std::vector<std::string>& argv)
 {
     if (argv.empty())
-        return false;
+        return EINVAL;
     std::vector<char*> args;
     for (const std::string& arg : argv)
         args.push_back(const_cast<char*>(arg.c_str()));
@@ -141,7 +142,7 @@ bool StartDetached(const std::vector<std::string>& argv)
     // closes.
     int report[2];
     if (::pipe2(report, O_CLOEXEC) != 0)
-        return false;
+        return errno;
     const pid_t child = ::fork();
     if (child == 0) {
         const pid_t grandchild = ::fork();
@@ -169,7 +170,9 @@ bool StartDetached(const std::vector<std::string>& argv)
     while ((n = ::read(report[0], &execError, sizeof execError)) < 0 && errno == EINTR) {
     }
     ::close(report[0]);
-    return child > 0 && WIFEXITED(status) && WEXITSTATUS(status) == 0 && n == 0;
+    if (child < 0 || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        return ECHILD;
+    return n > 0 ? execError : 0;
 }
 
 } // namespace platform

@@ -16,7 +16,7 @@ public:
     std::optional<std::string> AskSavePath(QWidget* owner, const std::string& filters) override;
     std::optional<std::string> PickFolder(QWidget* owner, const std::string& title,
                                           const std::string& initial) override;
-    bool Open(const std::string& target) override;
+    int Open(const std::string& target) override;
     bool Reveal(const std::string& file) override;
     int64_t Now() override;
 };
@@ -27,7 +27,8 @@ public:
 std::string QtFileFilter(const std::string& filters);
 
 // Starts a program with these arguments, passed as they are (never through
-// a shell), and does not wait for it.
-bool StartDetached(const std::vector<std::string>& argv);
+// a shell), and does not wait for it. 0, or the error that kept it from
+// starting.
+int StartDetached(const std::vector<std::string>& argv);
 
 } // namespace platform

@@ -8,7 +8,7 @@ class QWidget;
 
 namespace platform {
 
-enum class BoxIcon { Information, Warning, Question };
+enum class BoxIcon { Information, Warning, Question, Error };
 enum class BoxButtons { Ok, YesNo };
 enum class BoxAnswer { Ok, Yes, No };
 
@@ -28,8 +28,9 @@ public:
     // `initial` may be empty. nullopt: cancelled.
     virtual std::optional<std::string> PickFolder(QWidget* owner, const std::string& title,
                                                   const std::string& initial) = 0;
-    // Opens a folder or a web address with the desktop's handler.
-    virtual bool Open(const std::string& target) = 0;
+    // Opens a folder or a web address with the desktop's handler; 0, or
+    // the error that kept the handler from starting.
+    virtual int Open(const std::string& target) = 0;
     // Shows the file manager with `file` selected, or else its folder.
     virtual bool Reveal(const std::string& file) = 0;
     // Seconds since 1970 UTC.

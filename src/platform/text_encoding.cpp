@@ -42,18 +42,23 @@ private:
     iconv_t m_cd;
 };
 
-// Length of the valid UTF-8 sequence at the start of `s`, or 0.
+
+// Length of the valid UTF-8 sequence at the start of `s`; 0 when it does
+// not start with one.
 size_t Utf8SequenceLength(std::string_view s)
 {
+    if (s.empty())
+        return 0;
     const auto b = [&](size_t i) { return static_cast<unsigned char>(s[i]); };
     const unsigned char lead = b(0);
-    size_t len = lead < 0x80 ? 1 : lead >= 0xC2 && lead <= 0xDF ? 2 : lead >= 0xE0 && lead <= 0xEF ? 3
+    const size_t len = lead < 0x80 ? 1 : lead >= 0xC2 && lead <= 0xDF ? 2 : lead >= 0xE0 && lead <= 0xEF ? 3
         : lead >= 0xF0 && lead <= 0xF4 ? 4 : 0;
     if (len == 0 || len > s.size())
         return 0;
     for (size_t i = 1; i < len; ++i)
         if ((b(i) & 0xC0) != 0x80)
             return 0;
+    // Overlong forms, surrogates and code points past U+10FFFF.
     if ((lead == 0xE0 && b(1) < 0xA0) || (lead == 0xED && b(1) > 0x9F) || (lead == 0xF0 && b(1) < 0x90)
         || (lead == 0xF4 && b(1) > 0x8F))
         return 0;

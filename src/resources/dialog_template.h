@@ -5,9 +5,15 @@
 namespace res {
 
 enum class ControlKind {
-    Text,    // static text
-    Picture, // static picture showing a bitmap resource over its rectangle
-    Tab,     // tab control
+    Text,     // static text
+    Picture,  // static picture showing a bitmap resource over its rectangle
+    Tab,      // tab control
+    Edit,     // one-line edit
+    DropList, // drop-down list, not editable
+    Button,   // push button
+    Check,    // check box
+    Radio,    // radio button; the radios of one dialog form one group
+    List,     // report list with check boxes
 };
 
 // Style bits of a control.
@@ -16,6 +22,7 @@ enum ControlStyle : unsigned {
     kNotify = 1u << 1,     // reports clicks
     kAlignRight = 1u << 2,
     kAlignCenter = 1u << 3,
+    kDigitsOnly = 1u << 4, // an edit that takes digits only
 };
 
 struct ControlTemplate {
@@ -25,6 +32,9 @@ struct ControlTemplate {
     const char* text; // caption; for a picture the name read to screen readers
     unsigned style;
     int image = 0;    // picture resource of a Picture
+    // What screen readers call an edit or list that no text before it
+    // names; by default the last static text before it.
+    const char* name = nullptr;
 };
 
 struct DialogTemplate {

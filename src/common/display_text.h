@@ -1,0 +1,16 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+// Matching and display forms of names, which on Linux are any bytes.
+
+// Lowercases ASCII letters only; other bytes stay as they are (no UTF-8
+// trail byte looks like ASCII, so this is safe for multibyte text).
+std::string LowerAscii(std::string_view text);
+
+// Writes control characters escaped ("\t", "\n", "\x1b" ...), so that a
+// name shows on one line and a tab-separated line keeps its fields. Other
+// bytes stay: invalid UTF-8 is shown as U+FFFD and exported as "?" by the
+// conversions further on.
+std::string EscapeControls(std::string_view raw);

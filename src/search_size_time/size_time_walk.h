@@ -1,0 +1,19 @@
+#pragma once
+
+#include "common/row_queue.h"
+#include "common/walk_progress.h"
+#include "search_size_time/size_time_criteria.h"
+
+#include <atomic>
+
+// Kinds of the size/time rows.
+enum SizeTimeRowKind : uint8_t { kFileRow = 0, kFolderRow = 1 };
+
+// Walks the tree below `criteria.m_strPath` depth first, in the order the
+// file system lists it, and hands every file (and, when matching a name
+// part, every folder) that passes the filter, time and size tests to
+// `sink`, a folder before its contents. Links to folders are walked, but a
+// folder already on the path being walked is not entered again. Polls
+// `stop` before every entry.
+void WalkSizeTime(const SizeTimeCriteria& criteria, const std::atomic<bool>& stop, WalkProgress& progress,
+                  RowSink& sink);

@@ -1,0 +1,202 @@
+#include "common/my_file.h"
+#include "search_size_time/size_time_walk.h"
+#include "temp_tree.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+namespace {
+
+TEST(DeriveFilterTest, Table)
+{
+    struct Case {
+        const char* text;
+        const char* match;
+        bool extension;
+    };
+    const Case cases[] = {
+        {"*.ASP", ".asp", true}, {".Asp", ".asp", true}, {"ASP", "asp", false}, {"", "", false},
+        {"*.*", "", true},       {"*.", "", true},       {"*", "", true},       {"*.a*p", ".ap", true},
+        {"*.log", ".log", true}, {"报表*.TXT", "报表*.txt", false},
+    };
+    for (const Case& c : cases) {
+        const DerivedFilter f = DeriveFilter(c.text);
+        EXPECT_EQ(f.m_strMatch, c.match) << c.text;
+        EXPECT_EQ(f.m_bExtMatch, c.extension) << c.text;
+    }
+}
+
+TEST(MyFileTest, SizeInKBAndExtension)
+{
+    const std::pair<uint64_t, int64_t> sizes[] = {
+        {0, 0}, {1, 1}, {1024, 1}, {1025, 2}, {5ull << 30, 5 * 1024 * 1024}};
+    for (const auto& [bytes, kb] : sizes)
+        EXPECT_EQ(g_myFile.SizeInKB(bytes), kb) << bytes;
+    EXPECT_TRUE(g_myFile.MatchExtension("default.asp", ".asp"));
+    EXPECT_TRUE(g_myFile.MatchExtension("a.b.asp", ".asp"));
+    EXPECT_FALSE(g_myFile.MatchExtension("asp", ".asp"));
+    EXPECT_FALSE(g_myFile.MatchExtension("x.aspx", ".asp"));
+    EXPECT_FALSE(g_myFile.MatchExtension("", ""));
+}
+
+// Runs a walk to its end and returns what it listed, in order.
+std::vector<ResultRow> Walk(const SizeTimeCriteria& criteria, WalkProgress* progressOut = nullptr)
+{
+    RowQueue queue;
+    WalkProgress progress;
+    std::atomic<bool> stop {false};
+    {
+        RowSink sink(queue);
+        WalkSizeTime(criteria, stop, progress, sink);
+    }
+    if (progressOut) {
+        progressOut->m_nFiles = progress.m_nFiles.load();
+        progressOut->m_nFolders = progress.m_nFolders.load();
+    }
+    return queue.Take();
+}
+
+std::vector<std::string> Relative(const std::vector<ResultRow>& rows, const std::string& root)
+{
+    std::vector<std::string> names;
+    for (const ResultRow& row : rows)
+        names.push_back(row.path.substr(root.size() + 1));
+    return names;
+}
+
+void SetModified(const std::string& path, int64_t seconds)
+{
+    const timespec times[2] = {{seconds, 0}, {seconds, 0}};
+    ASSERT_EQ(0, ::utimensat(AT_FDCWD, path.c_str(), times, AT_SYMLINK_NOFOLLOW));
+}
+
+SizeTimeCriteria Everything(const std::string& root, const char* filter = "*.*")
+{
+    SizeTimeCriteria c;
+    c.m_strPath = root + "/";
+    c.filter = DeriveFilter(filter);
+    c.m_nTimeKind = 1;
+    return c;
+}
+
+TEST(SizeTimeWalkTest, FiltersByExtensionAndNamePart)
+{
+    TempTree t;
+    for (const char* name : {"default.asp", "INDEX.ASP", "asp", "x.aspx"})
+        t.File(name);
+    t.Folder("xABCx");
+    t.File("xABCx/abc.txt");
+    t.File("xABCx/other.txt");
+    t.Folder("xABCx/sub.asp");
+
+    std::vector<std::string> listed = Relative(Walk(Everything(t.Root(), "*.asp")), t.Root());
+    std::sort(listed.begin(), listed.end());
+    EXPECT_EQ(listed, (std::vector<std::string> {"INDEX.ASP", "default.asp"}));
+
+    // A name part lists folders too, each before what it holds.
+    listed = Relative(Walk(Everything(t.Root(), "ABC")), t.Root());
+    EXPECT_EQ(listed, (std::vector<std::string> {"xABCx/", "xABCx/abc.txt"}));
+
+    WalkProgress progress;
+    EXPECT_EQ(Walk(Everything(t.Root()), &progress).size(), 6u);
+    EXPECT_EQ(progress.m_nFiles.load(), 6);
+    EXPECT_EQ(progress.m_nFolders.load(), 2);
+}
+
+TEST(SizeTimeWalkTest, SizeBoundsInKB)
+{
+    TempTree t;
+    for (int bytes : {0, 1, 1024, 1025, 2048, 2049})
+        t.File(std::to_string(bytes), std::string(static_cast<size_t>(bytes), 'x'));
+    struct Case {
+        int64_t min, max;
+        std::vector<std::string> listed;
+    };
+    const Case cases[] = {
+        {1, 2, {"1", "1024", "1025", "2048"}},
+        {0, 0, {"0", "1", "1024", "1025", "2048", "2049"}},
+        {2, 0, {"1025", "2048", "2049"}},
+    };
+    for (const Case& c : cases) {
+        SizeTimeCriteria criteria = Everything(t.Root());
+        criteria.m_bNoSizeLimit = false;
+        criteria.m_nMinKB = c.min;
+        criteria.m_nMaxKB = c.max;
+        std::vector<std::string> listed = Relative(Walk(criteria), t.Root());
+        std::sort(listed.begin(), listed.end());
+        EXPECT_EQ(listed, c.listed) << c.min << "-" << c.max;
+    }
+}
+
+TEST(SizeTimeWalkTest, TimeBoundsIncludeTheirSecond)
+{
+    TempTree t;
+    SetModified(t.File("before"), 999);
+    SetModified(t.File("first"), 1000);
+    SetModified(t.File("last"), 2000);
+    SetModified(t.File("after"), 2001);
+    SetModified(t.File("no-time"), 0); // a time that converts to 0 is never listed
+    t.Folder("folder");
+    SetModified(t / "folder", 1500);
+
+    SizeTimeCriteria criteria = Everything(t.Root());
+    criteria.m_bNoTimeLimit = false;
+    criteria.m_tFrom = 1000;
+    criteria.m_tTo = 2000;
+    std::vector<std::string> listed = Relative(Walk(criteria), t.Root());
+    std::sort(listed.begin(), listed.end());
+    EXPECT_EQ(listed, (std::vector<std::string> {"first", "last"}));
+
+    // Folders in name-part mode: an upper bound of 0 is no bound.
+    criteria.filter = DeriveFilter("");
+    criteria.m_tTo = 0;
+    listed = Relative(Walk(criteria), t.Root());
+    EXPECT_EQ(listed, (std::vector<std::string> {"folder/"}));
+
+    criteria.m_bNoTimeLimit = true;
+    listed = Relative(Walk(criteria), t.Root());
+    std::sort(listed.begin(), listed.end());
+    EXPECT_EQ(listed, (std::vector<std::string> {"after", "before", "first", "folder/", "last"}));
+}
+
+TEST(SizeTimeWalkTest, LinksCyclesOddNamesAndLongPaths)
+{
+    TempTree t;
+    t.Folder("outside");
+    t.File("outside/seen-through-link");
+    t.Folder("tree");
+    t.Folder("tree/a");
+    t.Link(t / "tree", "tree/a/loop");       // back up the walk path
+    t.Link(t / "outside", "tree/to-outside");
+    t.File("tree/bad\xFF\tname");
+    MakeDeepFolders(t / "tree", 5000, "deep.txt");
+
+    const std::vector<ResultRow> rows = Walk(Everything(t / "tree"));
+    std::vector<std::string> names;
+    for (const ResultRow& row : rows)
+        names.push_back(std::string(row.Name()));
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string> {"bad\xFF\tname", "deep.txt", "seen-through-link"}));
+    for (const ResultRow& row : rows) {
+        if (row.Name() == "deep.txt") {
+            EXPECT_GT(row.path.size(), 5000u);
+        }
+    }
+}
+
+TEST(SizeTimeWalkTest, StopEndsTheWalkAtOnce)
+{
+    TempTree t;
+    for (int i = 0; i < 50; ++i)
+        t.File("f" + std::to_string(i));
+    RowQueue queue;
+    WalkProgress progress;
+    std::atomic<bool> stop {true};
+    RowSink sink(queue);
+    WalkSizeTime(Everything(t.Root()), stop, progress, sink);
+    EXPECT_TRUE(queue.Take().empty());
+    EXPECT_EQ(progress.m_nFiles.load(), 0);
+}
+
+} // namespace
