@@ -95,17 +95,14 @@ TEST(DeleteResolvedTest, OnlyTheObjectTheSearchSaw)
 {
     TempTree t;
     const std::string file = t.File("f", "first");
-    struct stat st {};
-    ASSERT_EQ(0, ::lstat(file.c_str(), &st));
-    const platform::FileId seen {st.st_dev, st.st_ino};
+    const platform::FileId seen = IdOf(file);
 
     // Another file under the same name: not the one found, so it stays.
     ASSERT_EQ(0, std::rename(t.File("g", "second").c_str(), file.c_str()));
     EXPECT_FALSE(DeleteResolved(file, &seen));
     EXPECT_EQ(ReadBytes(file), "second");
 
-    ASSERT_EQ(0, ::lstat(file.c_str(), &st));
-    const platform::FileId now {st.st_dev, st.st_ino};
+    const platform::FileId now = IdOf(file);
     EXPECT_TRUE(DeleteResolved(t.Root() + "//f", &now));
     EXPECT_FALSE(Exists(file));
 

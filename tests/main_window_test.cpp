@@ -1,6 +1,9 @@
 #include "app/main_window.h"
 #include "common/dialog_builder.h"
 #include "common/page_worker.h"
+#include "fake_ui.h"
+#include "page_driver.h"
+#include "temp_tree.h"
 #include "resources/resource_ids.h"
 
 #include <QLabel>
@@ -80,6 +83,46 @@ TEST(MainWindowTest, EnterAndEscapeDoNothing)
             EXPECT_EQ(dialog.result(), 0);
         }
     }
+}
+
+TEST(MainWindowTest, EnterInAStartFieldStartsThePage)
+{
+    TempTree t;
+    t.File("found");
+    FakeUi ui;
+    CVskLumivoDlg dialog;
+    dialog.show();
+    auto* page = static_cast<ResultPage*>(dialog.Page(0));
+    PageDriver drive(*page);
+    drive.Type(res::IDC_PATH, t.Root());
+
+    // Enter on the list or a button starts nothing.
+    QTest::keyClick(page->View(), Qt::Key_Return);
+    QTest::keyClick(FindControl(page, res::IDC_STOP), Qt::Key_Return);
+    EXPECT_FALSE(page->IsWorking());
+    EXPECT_EQ(page->Model().Count(), 0);
+
+    QTest::keyClick(FindControl(page, res::IDC_PATH), Qt::Key_Return);
+    drive.WaitIdle();
+    EXPECT_EQ(page->Model().Count(), 1);
+    EXPECT_TRUE(dialog.isVisible());
+}
+
+TEST(MainWindowTest, ClosingWhileAPageSearchesEndsAtOnce)
+{
+    FakeUi ui;
+    auto dialog = std::make_unique<CVskLumivoDlg>();
+    auto* page = static_cast<ResultPage*>(dialog->Page(0));
+    PageDriver drive(*page);
+    drive.Type(res::IDC_FILTER, "no-such-name-7d1e");
+    drive.Type(res::IDC_PATH, "/");
+    drive.Click(res::IDC_START);
+    ASSERT_TRUE(page->IsWorking());
+    QTimer::singleShot(0, dialog.get(), [&] { dialog->close(); });
+    EXPECT_EQ(dialog->exec(), QDialog::Rejected);
+    const auto start = std::chrono::steady_clock::now();
+    dialog.reset(); // destroying the window ends the page's worker
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
 }
 
 TEST(MainWindowTest, ClosingEndsTheModalRun)

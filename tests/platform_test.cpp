@@ -43,7 +43,9 @@ TEST(FolderListingTest, DescribesEveryEntry)
     EXPECT_GT(g_myFile.FileTimeToSeconds(five.created), 1200000000); // made just now
     struct stat st {};
     ASSERT_EQ(0, ::lstat((t / "five").c_str(), &st));
-    EXPECT_EQ(five.id, (platform::FileId {st.st_dev, st.st_ino}));
+    EXPECT_EQ(five.id.device, st.st_dev);
+    EXPECT_EQ(five.id.inode, st.st_ino);
+    EXPECT_EQ(five.id.type, static_cast<uint32_t>(S_IFREG));
 
     EXPECT_TRUE(seen["sub"].isFolder);
     EXPECT_TRUE(seen["to-sub"].isFolder); // a link to a folder is walked like one
@@ -55,7 +57,8 @@ TEST(FolderListingTest, DescribesEveryEntry)
     platform::FolderListing sub(listing, "sub");
     ASSERT_TRUE(sub.IsOpen());
     ASSERT_EQ(0, ::stat((t / "sub").c_str(), &st));
-    EXPECT_EQ(sub.Id(), (platform::FileId {st.st_dev, st.st_ino}));
+    EXPECT_EQ(sub.Id(), IdOf(t / "sub"));
+    EXPECT_EQ(sub.Id().inode, st.st_ino);
     EXPECT_FALSE(sub.Next(entry));
 
     EXPECT_FALSE(platform::FolderListing(t / "missing").IsOpen());

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/fs_path.h"
+
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -98,6 +100,14 @@ inline std::string MakeDeepFolders(const std::string& root, size_t length, const
     if (fd >= 0)
         ::close(fd);
     return path;
+}
+
+// The identity a walk records for `path` (a link not followed).
+inline platform::FileId IdOf(const std::string& path)
+{
+    struct statx sx {};
+    EXPECT_EQ(0, ::statx(AT_FDCWD, path.c_str(), AT_SYMLINK_NOFOLLOW, platform::IdentityFields(), &sx));
+    return platform::IdentityOf(sx);
 }
 
 inline std::string ReadBytes(const std::string& path)

@@ -2,7 +2,6 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <sys/sysmacros.h>
 
 #include <cstring>
 
@@ -39,12 +38,12 @@ void FolderListing::Adopt(int fd)
 {
     if (fd < 0)
         return;
-    struct stat st {};
-    if (::fstat(fd, &st) != 0 || !(m_dir = ::fdopendir(fd))) {
+    struct statx sx {};
+    if (::statx(fd, "", AT_EMPTY_PATH | AT_STATX_DONT_SYNC, IdentityFields(), &sx) != 0 || !(m_dir = ::fdopendir(fd))) {
         ::close(fd);
         return;
     }
-    m_id = {static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino)};
+    m_id = IdentityOf(sx);
 }
 
 int FolderListing::Fd() const
@@ -88,7 +87,7 @@ bool DescribeEntry(int folderFd, const char* name, FolderEntry& entry)
     entry.created = ToStamp(hasBirth ? sx.stx_btime : sx.stx_ctime);
     entry.modified = ToStamp(sx.stx_mtime);
     entry.accessed = ToStamp(sx.stx_atime);
-    entry.id = {makedev(sx.stx_dev_major, sx.stx_dev_minor), sx.stx_ino};
+    entry.id = IdentityOf(sx);
     entry.mode = sx.stx_mode;
     entry.uid = sx.stx_uid;
     entry.gid = sx.stx_gid;

@@ -17,7 +17,7 @@ constexpr int kBlockingFlags = FS_IMMUTABLE_FL | FS_APPEND_FL;
 
 bool StatxAt(int fd, const char* name, int flags, struct statx& sx)
 {
-    return ::statx(fd, name, flags | AT_SYMLINK_NOFOLLOW, STATX_TYPE | STATX_MODE | STATX_INO, &sx) == 0;
+    return ::statx(fd, name, flags | AT_SYMLINK_NOFOLLOW, STATX_MODE | IdentityFields(), &sx) == 0;
 }
 
 uint64_t DeviceOf(const struct statx& sx)
@@ -108,8 +108,8 @@ bool RemoveFolderTree(int parentFd, const std::string& name, uint64_t device, Fi
     };
 
     const int topFd = OpenFolderToEmpty(parentFd, name.c_str(), device);
-    struct stat topSt {};
-    bool ok = topFd >= 0 && ::fstat(topFd, &topSt) == 0 && FileId{topSt.st_dev, topSt.st_ino} == top;
+    struct statx topSx {};
+    bool ok = topFd >= 0 && StatxAt(topFd, "", AT_EMPTY_PATH, topSx) && IdentityOf(topSx) == top;
     if (topFd >= 0 && !ok)
         ::close(topFd);
     ok = ok && open_level(topFd, name);
@@ -164,7 +164,7 @@ bool RemovePath(const std::string& path, bool isFolder, const FileId* expected)
     struct statx parentSx {};
     if (!StatxAt(parent.Get(), leaf.c_str(), 0, sx) || !StatxAt(parent.Get(), "", AT_EMPTY_PATH, parentSx))
         return false;
-    if (expected && !(FileId{DeviceOf(sx), sx.stx_ino} == *expected))
+    if (expected && !(IdentityOf(sx) == *expected))
         return false;
     if (S_ISLNK(sx.stx_mode))
         return RemoveEntry(parent.Get(), leaf.c_str());
@@ -175,7 +175,7 @@ bool RemovePath(const std::string& path, bool isFolder, const FileId* expected)
     struct stat root {};
     if (::stat("/", &root) != 0 || (DeviceOf(sx) == root.st_dev && sx.stx_ino == root.st_ino))
         return false;
-    return RemoveFolderTree(parent.Get(), leaf, DeviceOf(parentSx), {DeviceOf(sx), sx.stx_ino});
+    return RemoveFolderTree(parent.Get(), leaf, DeviceOf(parentSx), IdentityOf(sx));
 }
 
 } // namespace platform

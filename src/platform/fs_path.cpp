@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 
 namespace platform {
 
@@ -48,6 +49,18 @@ UniqueFd OpenPath(const std::string& path, int flags)
     if (!parent.IsOpen())
         return {};
     return UniqueFd(::openat(parent.Get(), leaf.empty() ? "." : leaf.c_str(), flags | O_CLOEXEC));
+}
+
+unsigned IdentityFields()
+{
+    return STATX_TYPE | STATX_INO | STATX_BTIME;
+}
+
+FileId IdentityOf(const struct statx& sx)
+{
+    const bool born = (sx.stx_mask & STATX_BTIME) != 0;
+    return {makedev(sx.stx_dev_major, sx.stx_dev_minor), sx.stx_ino, static_cast<uint32_t>(sx.stx_mode & S_IFMT),
+            born ? sx.stx_btime.tv_sec * 1000000000LL + sx.stx_btime.tv_nsec : 0};
 }
 
 PathKind LookUpPath(const std::string& path)

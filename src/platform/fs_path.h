@@ -2,6 +2,8 @@
 
 #include "platform/unique_fd.h"
 
+#include <sys/stat.h>
+
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -23,11 +25,20 @@ UniqueFd OpenParentOf(const std::string& path, std::string& leaf);
 // Opens `path` itself with `flags` (links followed unless O_NOFOLLOW).
 UniqueFd OpenPath(const std::string& path, int flags);
 
+// Which object a name stood for. Besides device and inode, which the
+// file system hands to a new object as soon as the old one is gone, the
+// type and birth time tell a file from a link made under its name.
 struct FileId {
     uint64_t device = 0;
     uint64_t inode = 0;
+    uint32_t type = 0;   // the S_IFMT bits
+    int64_t bornNs = 0;  // birth time in ns, 0 where the file system keeps none
     bool operator==(const FileId&) const = default;
 };
+
+// The statx fields IdentityOf reads.
+unsigned IdentityFields();
+FileId IdentityOf(const struct statx& sx);
 
 struct PathKind {
     bool exists = false;

@@ -1,0 +1,432 @@
+#include "common/result_view.h"
+#include "fake_ui.h"
+#include "page_driver.h"
+#include "resources/resource_ids.h"
+#include "search_size_time/file_normal_page.h"
+#include "search_size_time/size_time_walk.h"
+#include "temp_tree.h"
+
+#include <QHeaderView>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+namespace {
+
+using platform::BoxIcon;
+using namespace res;
+
+class SizeTimePageTest : public ::testing::Test {
+protected:
+    SizeTimePageTest()
+    {
+        ui.SetLocalNow(2020, 3, 5, 9, 7, 2);
+        page.Create(IDD_SIZE_TIME_PAGE, nullptr);
+    }
+
+    // The texts of a column, top to bottom.
+    std::vector<std::string> Column(int column)
+    {
+        std::vector<std::string> texts;
+        for (int row = 0; row < page.Model().Count(); ++row)
+            texts.push_back(page.Model().Text(row, column));
+        return texts;
+    }
+    void Search(const std::string& folder)
+    {
+        drive.Type(IDC_PATH, folder);
+        drive.Click(IDC_START);
+        drive.WaitIdle();
+    }
+
+    ScopedTimeZone zone {"CET-1CEST,M3.5.0,M10.5.0/3"};
+    FakeUi ui;
+    CFileNormal page;
+    PageDriver drive {page};
+    TempTree t;
+};
+
+TEST_F(SizeTimePageTest, Defaults)
+{
+    EXPECT_EQ(drive.Text(IDC_FORMAT_SAMPLE), "2020-3-5 9:7:2");
+    EXPECT_EQ(drive.Text(IDC_TIME_FROM), "2020-3-4 9:7:2");
+    EXPECT_EQ(drive.Text(IDC_TIME_TO), "2020-3-5 9:7:2");
+    EXPECT_EQ(drive.Text(IDC_SIZE_MIN), "102400");
+    EXPECT_EQ(drive.Text(IDC_SIZE_MAX), "0");
+    EXPECT_EQ(drive.Text(IDC_FILTER), "*.*");
+    EXPECT_EQ(drive.Text(IDC_STATUS), "功能描述：按照设定的时间/大小，查找文件。");
+    for (int id : {IDC_SIZE_MIN, IDC_SIZE_MAX, IDC_TIME_FROM, IDC_TIME_TO})
+        EXPECT_FALSE(drive.Enabled(id)) << id;
+    auto* presets = FindControlAs<QComboBox>(&page, IDC_FILTER_PRESETS);
+    ASSERT_EQ(presets->count(), 13);
+    EXPECT_EQ(presets->itemText(0).toStdString(), "*.*");
+    EXPECT_EQ(presets->itemText(12).toStdString(), "其他");
+    EXPECT_EQ(FindControl(&page, IDC_PATH)->accessibleName().toStdString(), "查找目录");
+
+    drive.Click(IDC_NO_SIZE_LIMIT);
+    EXPECT_TRUE(drive.Enabled(IDC_SIZE_MIN));
+    EXPECT_TRUE(drive.Enabled(IDC_SIZE_MAX));
+    EXPECT_FALSE(drive.Enabled(IDC_TIME_FROM));
+}
+
+TEST_F(SizeTimePageTest, StartChecksAndTheirMessages)
+{
+    t.File("keep");
+    struct Case {
+        std::string path;
+        bool sizeLimited, timeLimited;
+        const char *min, *max, *from, *to;
+        const char* message; // nullptr: the search starts
+        BoxIcon icon;
+    };
+    const std::string dir = t.Root();
+    const Case cases[] = {
+        {"", false, false, "0", "0", "", "", "路径不正确，请选择正确的路径！", BoxIcon::Information},
+        {"a", false, false, "0", "0", "", "", "路径不正确，请选择正确的路径！", BoxIcon::Information},
+        {dir + "/keep", false, false, "0", "0", "", "", "输入路径不正确，请输入正确的路径！", BoxIcon::Warning},
+        {dir + "/missing", false, false, "0", "0", "", "", "输入路径不正确，请输入正确的路径！", BoxIcon::Warning},
+        {dir, true, false, "5", "5", "", "", "输入的大小不正确，若不限制，请输入0 ！", BoxIcon::Warning},
+        {dir, true, false, "6", "5", "", "", "输入的大小不正确，若不限制，请输入0 ！", BoxIcon::Warning},
+        {dir, true, false, "5", "0", "", "", nullptr, BoxIcon::Warning},
+        {dir, true, false, "0", "0", "", "", nullptr, BoxIcon::Warning},
+        {dir, false, false, "6", "5", "", "", nullptr, BoxIcon::Warning}, // sizes not checked when unlimited
+        {dir, false, true, "0", "0", "2020-3-5 9:0:0", "2020-3-4 9:0:0", "输入的时间不正确，请返回检查！",
+         BoxIcon::Warning},
+        {dir, false, true, "0", "0", "2020-3-5 9:0:0", "2020-3-5 9:0:0", nullptr, BoxIcon::Warning},
+        {dir, false, true, "0", "0", "abc", "2020-3-5 9:0:0", nullptr, BoxIcon::Warning},
+        {dir, false, true, "0", "0", "2020-3-5 9:0:0", "abc", "输入的时间不正确，请返回检查！", BoxIcon::Warning},
+        {dir, false, false, "0", "0", "2020-13-1 0:0:0", "2020-3-5 9:0:0",
+         "开始时间[2020-13-1 0:0:0]超出范围：年份不能早于1900，月为1-12，日为1-31，时为0-23，分和秒为0-59，请返回检查！",
+         BoxIcon::Error},
+        {dir, false, false, "0", "0", "2020-3-5 9:0:0", "1899-1-1 0:0:0",
+         "结束时间[1899-1-1 0:0:0]超出范围：年份不能早于1900，月为1-12，日为1-31，时为0-23，分和秒为0-59，请返回检查！",
+         BoxIcon::Error},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(&c - cases) + ": " + c.path + " " + c.min + "-" + c.max + " " + c.from + " - " + c.to);
+        auto check = [&](int id, bool checked) {
+            if (FindControlAs<QAbstractButton>(&page, id)->isChecked() != checked)
+                drive.Click(id);
+        };
+        // Leave a row in the list: a refused start must not touch it.
+        check(IDC_NO_SIZE_LIMIT, true);
+        check(IDC_NO_TIME_LIMIT, true);
+        Search(dir);
+        ASSERT_EQ(page.Model().Count(), 1);
+        ui.messages.clear();
+        check(IDC_NO_SIZE_LIMIT, !c.sizeLimited);
+        check(IDC_NO_TIME_LIMIT, !c.timeLimited);
+        drive.Type(IDC_SIZE_MIN, c.min);
+        drive.Type(IDC_SIZE_MAX, c.max);
+        drive.Type(IDC_TIME_FROM, c.from);
+        drive.Type(IDC_TIME_TO, c.to);
+        drive.Type(IDC_PATH, c.path);
+        page.Model().SetChecked(0, false);
+        drive.Click(IDC_START);
+        if (c.message) {
+            ASSERT_EQ(ui.messages.size(), 1u);
+            EXPECT_EQ(ui.messages[0].text, c.message);
+            EXPECT_EQ(ui.messages[0].icon, c.icon);
+            EXPECT_EQ(ui.messages[0].title, "Veskor·Lumivo");
+            EXPECT_FALSE(page.IsWorking());
+            EXPECT_EQ(page.Model().Count(), 1);
+            EXPECT_FALSE(page.Model().Row(0).checked);
+        } else {
+            EXPECT_TRUE(ui.messages.empty()) << ui.messages[0].text;
+            drive.WaitIdle();
+        }
+    }
+}
+
+TEST_F(SizeTimePageTest, FolderTextGetsItsSeparatorAndRootIsAFolder)
+{
+    drive.Type(IDC_PATH, t.Root());
+    drive.Click(IDC_START);
+    EXPECT_EQ(drive.Text(IDC_PATH), t.Root() + "/");
+    drive.WaitIdle();
+    EXPECT_TRUE(drive.Enabled(IDC_START));
+
+    drive.Type(IDC_FILTER, "no-file-has-this-name-0f3c");
+    drive.Type(IDC_PATH, "/");
+    drive.Click(IDC_START);
+    EXPECT_TRUE(ui.messages.empty());
+    EXPECT_FALSE(drive.Enabled(IDC_START));
+    EXPECT_FALSE(drive.Enabled(IDC_PATH));
+    EXPECT_FALSE(drive.Enabled(IDC_BROWSE));
+    EXPECT_TRUE(drive.Enabled(IDC_STOP));
+    page.StopSearch();
+    EXPECT_TRUE(drive.Enabled(IDC_START));
+}
+
+TEST_F(SizeTimePageTest, PresetsAndFilterText)
+{
+    auto* presets = FindControlAs<QComboBox>(&page, IDC_FILTER_PRESETS);
+    presets->setCurrentIndex(1);
+    emit presets->activated(1);
+    EXPECT_EQ(drive.Text(IDC_FILTER), "*.asp");
+    EXPECT_EQ(page.Criteria().filter.m_strMatch, ".asp");
+
+    page.show();
+    presets->setCurrentIndex(12);
+    emit presets->activated(12);
+    EXPECT_EQ(drive.Text(IDC_FILTER), "*.");
+    EXPECT_EQ(page.focusWidget(), FindControl(&page, IDC_FILTER));
+    FindControlAs<QLineEdit>(&page, IDC_FILTER)->insert("log");
+    EXPECT_EQ(page.Criteria().filter.m_strMatch, ".log");
+    EXPECT_TRUE(page.Criteria().filter.m_bExtMatch);
+}
+
+TEST_F(SizeTimePageTest, ResultRowsSummaryAndExport)
+{
+    t.Folder("web");
+    t.File("web/index.html", std::string(1025, 'x'));
+    t.File("web/empty.html", "");
+    t.File("web/web.txt", "x");
+    const timespec times[2] = {{1583395622, 0}, {1583395622, 0}}; // 2020-03-05 09:07:02 CET
+    for (const char* name : {"web", "web/index.html", "web/empty.html", "web/web.txt"})
+        ASSERT_EQ(0, ::utimensat(AT_FDCWD, (t / name).c_str(), times, 0));
+    drive.Type(IDC_FILTER, "WEB");
+    FindControlAs<QAbstractButton>(&page, IDC_TIME_MODIFIED)->click();
+    Search(t.Root());
+
+    ASSERT_EQ(page.Model().Count(), 2);
+    EXPECT_EQ(Column(0), (std::vector<std::string> {"1", "2"}));
+    EXPECT_EQ(Column(1), (std::vector<std::string> {"web", "web.txt"}));
+    EXPECT_EQ(Column(2), (std::vector<std::string> {t / "web/", t / "web/"}));
+    EXPECT_EQ(Column(3), (std::vector<std::string> {"文件夹", "文件"}));
+    EXPECT_EQ(Column(4), (std::vector<std::string> {"-", "1 KB"}));
+    EXPECT_EQ(Column(5), (std::vector<std::string> {"2020-3-5 9:7:2", "2020-3-5 9:7:2"}));
+    EXPECT_EQ(drive.Text(IDC_STATUS), "查找完毕!一共扫描文件夹:1个，文件3个。发现符合要求的条目数:2个。");
+
+    drive.Select({1});
+    page.ShowDetails();
+    ASSERT_EQ(ui.messages.size(), 1u);
+    EXPECT_EQ(ui.messages[0].text, "ID:2\n\n类型:文件\n\n大小:1 KB\n\n路径:" + t / "web/web.txt" + "\n\n时间:2020-3-5 9:7:2");
+    EXPECT_EQ(ui.messages[0].icon, BoxIcon::Information);
+
+    drive.Type(IDC_FILTER, "*.html");
+    Search(t.Root());
+    EXPECT_EQ(Column(4).size(), 2u);
+    std::vector<std::string> sizes = Column(4);
+    std::sort(sizes.begin(), sizes.end());
+    EXPECT_EQ(sizes, (std::vector<std::string> {"0 KB", "2 KB"}));
+
+    ui.savePath = t / "list";
+    page.OnCommand(ID_NORMAL_EXPORT);
+    EXPECT_EQ(ui.saveFilters.back(), "文本 (*.txt)|*.txt|所有文件(*.*)|*.*|");
+    std::string expected = "ID\t\xC3\xFB\xB3\xC6\t\xC2\xB7\xBE\xB6\t\xC0\xE0\xD0\xCD\t\xB4\xF3\xD0\xA1\t\xCA\xB1\xBC\xE4\r\n";
+    for (int row = 0; row < 2; ++row)
+        expected += page.Model().Text(row, 0) + "\t" + page.Model().Text(row, 1) + "\t" + t / "web/" + "\t\xCE\xC4\xBC\xFE\t"
+            + page.Model().Text(row, 4) + "\t2020-3-5 9:7:2\r\n";
+    EXPECT_EQ(ReadBytes(t / "list.txt"), expected);
+    EXPECT_EQ(ui.messages.back().text, "保存成功！位置[" + t / "list.txt" + "]。");
+    EXPECT_EQ(ui.messages.back().icon, BoxIcon::Information);
+}
+
+TEST_F(SizeTimePageTest, ExportAsksBeforeReplacingAndReportsFailure)
+{
+    t.File("a.txt");
+    Search(t.Root());
+    ASSERT_EQ(page.Model().Count(), 1);
+    const std::string existing = t.File("out.dir", "old");
+    ui.savePath = existing;
+    ui.answerYes = false;
+    page.Export();
+    EXPECT_EQ(ui.messages.back().text, "文件[" + existing + "]已经存在，是否覆盖？");
+    EXPECT_EQ(ui.messages.back().buttons, platform::BoxButtons::YesNo);
+    EXPECT_EQ(ui.messages.back().icon, BoxIcon::Information);
+    EXPECT_EQ(ReadBytes(existing), "old");
+
+    // A disk that fills up must not read as saved.
+    const std::string full = t.Link("/dev/full", "full.txt");
+    ui.savePath = full;
+    ui.answerYes = true;
+    page.Export();
+    EXPECT_EQ(ui.messages.back().text, "保存失败！位置[" + full + "]。");
+    EXPECT_EQ(ui.messages.back().icon, BoxIcon::Warning);
+
+    ui.messages.clear();
+    ui.savePath.reset(); // cancelled
+    page.Export();
+    EXPECT_TRUE(ui.messages.empty());
+}
+
+TEST_F(SizeTimePageTest, StopEndsTheRunAndNothingFollows)
+{
+    for (int folder = 0; folder < 20; ++folder) {
+        t.Folder("d" + std::to_string(folder));
+        for (int file = 0; file < 400; ++file)
+            t.File("d" + std::to_string(folder) + "/f" + std::to_string(file));
+    }
+    drive.Type(IDC_PATH, t.Root());
+    drive.Click(IDC_START);
+    drive.Click(IDC_STOP);
+    const int rows = page.Model().Count();
+    const std::string status = drive.Text(IDC_STATUS);
+    EXPECT_FALSE(page.IsWorking());
+    EXPECT_TRUE(drive.Enabled(IDC_START));
+    drive.Pump(700); // longer than the status timer's period
+    EXPECT_EQ(page.Model().Count(), rows);
+    EXPECT_EQ(drive.Text(IDC_STATUS), status);
+    if (!ui.messages.empty()) {
+        EXPECT_EQ(ui.messages.back().icon, BoxIcon::Information);
+        EXPECT_NE(ui.messages.back().text.find("发现符合要求的条目数:" + std::to_string(rows) + "个。"), std::string::npos);
+    }
+
+    // Stop before any search only enables the controls.
+    CFileNormal fresh;
+    fresh.Create(IDD_SIZE_TIME_PAGE, nullptr);
+    ui.messages.clear();
+    fresh.StopSearch();
+    EXPECT_TRUE(ui.messages.empty());
+}
+
+TEST_F(SizeTimePageTest, DeletionTable)
+{
+    t.Folder("tree");
+    ::chmod(t.File("tree/read-only").c_str(), 0444);
+    const std::string immutable = t.File("tree/immutable");
+    t.Folder("tree/sub");
+    t.File("tree/sub/inner");
+    t.File("tree/swapped");
+    t.Folder("outside");
+    t.File("outside/keep");
+    const bool flagSet = SetInodeFlags(immutable, FS_IMMUTABLE_FL);
+    drive.Type(IDC_FILTER, ""); // a name part: folders are listed too
+    Search(t / "tree");
+    ASSERT_EQ(page.Model().Count(), 5); // 4 files and the folder
+
+    // After the search the file is swapped for a link to a folder outside.
+    ASSERT_EQ(0, ::unlink((t / "tree/swapped").c_str()));
+    t.Link(t / "outside", "tree/swapped");
+
+    page.OnCommand(ID_NORMAL_DELETE_CHECKED);
+    EXPECT_EQ(ui.messages.back().text, "操作完成，成功删除：4个，失败：1 个！");
+    EXPECT_EQ(ui.messages.back().icon, BoxIcon::Warning);
+    ASSERT_EQ(page.Model().Count(), 1);
+    EXPECT_EQ(page.Model().Text(0, 1), "swapped");
+    EXPECT_TRUE(Exists(t / "outside/keep"));
+    EXPECT_FALSE(Exists(t / "tree/sub"));
+    EXPECT_FALSE(Exists(t / "tree/read-only"));
+    if (flagSet) {
+        EXPECT_FALSE(Exists(immutable));
+    }
+
+    // Nothing checked: still the box, with nothing done.
+    page.OnCommand(ID_NORMAL_INVERT);
+    page.OnCommand(ID_NORMAL_DELETE_CHECKED);
+    EXPECT_EQ(ui.messages.back().text, "操作完成，成功删除：0个，失败：0 个！");
+
+    drive.Select({0});
+    page.OnCommand(ID_NORMAL_DELETE_CURRENT);
+    EXPECT_EQ(ui.messages.back().text, "项目: " + t / "tree/swapped" + " 删除失败！");
+    EXPECT_EQ(page.Model().Count(), 1);
+}
+
+TEST_F(SizeTimePageTest, DeleteCurrentTakesTheFirstSelectedRow)
+{
+    for (const char* name : {"a", "b", "c"})
+        t.File(name);
+    Search(t.Root());
+    ASSERT_EQ(page.Model().Count(), 3);
+    drive.Select({2, 0, 1});
+    const std::string first = page.Model().Row(0).path;
+    page.OnCommand(ID_NORMAL_DELETE_CURRENT);
+    EXPECT_FALSE(Exists(first));
+    EXPECT_EQ(page.Model().Count(), 2);
+    EXPECT_TRUE(ui.messages.empty());
+}
+
+TEST_F(SizeTimePageTest, SortChecksAndClear)
+{
+    for (int i = 0; i < 11; ++i)
+        t.File("f" + std::string(1, static_cast<char>('a' + i)));
+    Search(t.Root());
+    ASSERT_EQ(page.Model().Count(), 11);
+    QHeaderView* header = page.View()->header();
+
+    emit header->sectionClicked(0); // first click on ID: descending, as text
+    EXPECT_EQ(Column(0).front(), "9");
+    EXPECT_EQ(Column(0).back(), "1");
+    emit header->sectionClicked(0);
+    EXPECT_EQ(Column(0).front(), "1");
+    EXPECT_EQ(Column(0)[2], "11"); // "10" and "11" come before "2"
+    emit header->sectionClicked(1); // another column: ascending
+    std::vector<std::string> names = Column(1);
+    EXPECT_TRUE(std::is_sorted(names.begin(), names.end()));
+
+    page.OnCommand(ID_NORMAL_INVERT);
+    for (int row = 0; row < 11; ++row)
+        EXPECT_FALSE(page.Model().Row(row).checked);
+    page.Model().SetChecked(3, true);
+    page.OnCommand(ID_NORMAL_INVERT);
+    EXPECT_FALSE(page.Model().Row(3).checked);
+    EXPECT_TRUE(page.Model().Row(4).checked);
+    page.OnCommand(ID_NORMAL_CHECK_ALL);
+    for (int row = 0; row < 11; ++row)
+        EXPECT_TRUE(page.Model().Row(row).checked);
+
+    page.OnCommand(ID_NORMAL_CLEAR);
+    EXPECT_EQ(page.Model().Count(), 0);
+}
+
+TEST_F(SizeTimePageTest, OpenFolderRevealFileAndAbout)
+{
+    t.Folder("dir");
+    t.File("dir/file");
+    drive.Type(IDC_FILTER, "");
+    Search(t.Root());
+    ASSERT_EQ(page.Model().Count(), 2);
+    drive.Select({0});
+    page.OnCommand(ID_NORMAL_OPEN);
+    EXPECT_EQ(ui.opened.back(), t / "dir/");
+    drive.Select({1});
+    page.OnCommand(ID_NORMAL_OPEN);
+    EXPECT_EQ(ui.revealed.back(), t / "dir/file");
+
+    ui.openError = 2;
+    drive.Select({0});
+    page.OnCommand(ID_NORMAL_OPEN);
+    EXPECT_EQ(ui.messages.back().text, "打开[" + t / "dir/" + "]失败，错误代码：2");
+
+    page.OnCommand(ID_NORMAL_ABOUT);
+    EXPECT_EQ(ui.opened.back(), "http://www.vsklumivo.example/");
+
+    ui.messages.clear();
+    drive.Select({});
+    page.OnCommand(ID_NORMAL_DETAILS);
+    page.OnCommand(ID_NORMAL_OPEN);
+    EXPECT_TRUE(ui.messages.empty());
+}
+
+TEST_F(SizeTimePageTest, DropAndBrowseFillTheFolder)
+{
+    const std::string file = t.File("dropped.txt");
+    page.DropPath(file);
+    EXPECT_EQ(drive.Text(IDC_PATH), t.Root() + "/");
+    page.DropPath(t.Root());
+    EXPECT_EQ(drive.Text(IDC_PATH), t.Root());
+
+    // "浏览.." writes every field back without reading them first.
+    const std::string stored = drive.Text(IDC_TIME_FROM);
+    drive.Type(IDC_TIME_FROM, "typed-but-not-read");
+    ui.pickedFolder = t.Root();
+    drive.Click(IDC_BROWSE);
+    EXPECT_EQ(drive.Text(IDC_PATH), t.Root() + "/");
+    EXPECT_EQ(drive.Text(IDC_TIME_FROM), stored);
+    EXPECT_EQ(ui.pickerTitles.back(), "请选择文件夹:");
+}
+
+TEST_F(SizeTimePageTest, NotAnIntegerStopsTheExchange)
+{
+    drive.Click(IDC_NO_SIZE_LIMIT);
+    drive.Type(IDC_SIZE_MIN, "");
+    ui.messages.clear();
+    drive.Type(IDC_PATH, "x");
+    drive.Click(IDC_START);
+    ASSERT_GE(ui.messages.size(), 1u);
+    EXPECT_EQ(ui.messages[0].text, "请输入一个整数。");
+}
+
+} // namespace
