@@ -331,7 +331,7 @@ TEST_F(SizeTimePageTest, DeleteCurrentTakesTheFirstSelectedRow)
     Search(t.Root());
     ASSERT_EQ(page.Model().Count(), 3);
     drive.Select({2, 0, 1});
-    const std::string first = page.Model().Row(0).path;
+    const std::string first(page.Model().Row(0).Path());
     page.OnCommand(ID_NORMAL_DELETE_CURRENT);
     EXPECT_FALSE(Exists(first));
     EXPECT_EQ(page.Model().Count(), 2);
@@ -344,7 +344,7 @@ TEST_F(SizeTimePageTest, SortChecksAndClear)
         t.File("f" + std::string(1, static_cast<char>('a' + i)));
     Search(t.Root());
     ASSERT_EQ(page.Model().Count(), 11);
-    QHeaderView* header = page.View()->header();
+    QHeaderView* header = page.View()->horizontalHeader();
 
     emit header->sectionClicked(0); // first click on ID: descending, as text
     EXPECT_EQ(Column(0).front(), "9");

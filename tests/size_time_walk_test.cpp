@@ -61,7 +61,7 @@ std::vector<std::string> Relative(const std::vector<ResultRow>& rows, const std:
 {
     std::vector<std::string> names;
     for (const ResultRow& row : rows)
-        names.push_back(row.path.substr(root.size() + 1));
+        names.push_back(std::string(row.Path().substr(root.size() + 1)));
     return names;
 }
 
@@ -180,7 +180,7 @@ TEST(SizeTimeWalkTest, LinksCyclesOddNamesAndLongPaths)
     EXPECT_EQ(names, (std::vector<std::string> {"bad\xFF\tname", "deep.txt", "seen-through-link"}));
     for (const ResultRow& row : rows) {
         if (row.Name() == "deep.txt") {
-            EXPECT_GT(row.path.size(), 5000u);
+            EXPECT_GT(row.Path().size(), 5000u);
         }
     }
 }

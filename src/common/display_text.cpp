@@ -1,5 +1,6 @@
 #include "common/display_text.h"
 
+#include <algorithm>
 #include <cstdio>
 
 std::string LowerAscii(std::string_view text)
@@ -13,13 +14,21 @@ std::string LowerAscii(std::string_view text)
 
 std::string EscapeControls(std::string_view raw)
 {
+    const auto isControl = [](char ch) {
+        const unsigned char c = static_cast<unsigned char>(ch);
+        return c < 0x20 || c == 0x7F;
+    };
     std::string out;
     out.reserve(raw.size());
-    for (char ch : raw) {
-        const unsigned char c = static_cast<unsigned char>(ch);
-        if (c >= 0x20 && c != 0x7F) {
-            out += ch;
-        } else if (c == '\t') {
+    while (!raw.empty()) {
+        const size_t plain = static_cast<size_t>(std::find_if(raw.begin(), raw.end(), isControl) - raw.begin());
+        out.append(raw.substr(0, plain));
+        raw.remove_prefix(plain);
+        if (raw.empty())
+            break;
+        const char c = raw.front();
+        raw.remove_prefix(1);
+        if (c == '\t') {
             out += "\\t";
         } else if (c == '\n') {
             out += "\\n";
@@ -27,7 +36,7 @@ std::string EscapeControls(std::string_view raw)
             out += "\\r";
         } else {
             char hex[8];
-            std::snprintf(hex, sizeof hex, "\\x%02x", c);
+            std::snprintf(hex, sizeof hex, "\\x%02x", static_cast<unsigned char>(c));
             out += hex;
         }
     }

@@ -67,12 +67,16 @@ int WriteTextFile(const std::string& path, const std::string& text, bool bNewLin
 {
     if (path.empty())
         return 0;
+    // GBK keeps ASCII as it is and no byte of a two- or four-byte character
+    // is a line feed, so line ends are made after the conversion.
+    const std::string gbk = platform::Utf8ToGbk(text) + (bNewLine ? "\n" : "");
     std::string lines;
-    lines.reserve(text.size() + text.size() / 16 + 2);
-    for (char c : bNewLine ? text + '\n' : text) {
-        if (c == '\n')
-            lines += '\r';
-        lines += c;
+    lines.reserve(gbk.size() + gbk.size() / 16 + 2);
+    size_t start = 0;
+    for (size_t end; (end = gbk.find('\n', start)) != std::string::npos; start = end + 1) {
+        lines.append(gbk, start, end - start);
+        lines += "\r\n";
     }
-    return platform::WriteWholeFile(path, platform::Utf8ToGbk(lines), bAppend) ? 1 : 0;
+    lines.append(gbk, start, std::string::npos);
+    return platform::WriteWholeFile(path, lines, bAppend) ? 1 : 0;
 }

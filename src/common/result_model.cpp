@@ -75,7 +75,6 @@ void ResultModel::Append(std::vector<ResultRow>&& rows)
         return;
     const int first = Count();
     beginInsertRows({}, first, first + static_cast<int>(rows.size()) - 1);
-    m_rows.reserve(m_rows.size() + rows.size());
     for (ResultRow& row : rows) {
         row.serial = static_cast<uint32_t>(m_rows.size() + 1);
         m_rows.push_back(std::move(row));
@@ -148,8 +147,7 @@ void ResultModel::SortByColumn(int column, bool descending)
     emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
     const QModelIndexList before = persistentIndexList();
     std::vector<int> newPosition(m_rows.size());
-    std::vector<ResultRow> sorted;
-    sorted.reserve(m_rows.size());
+    std::deque<ResultRow> sorted;
     for (size_t i = 0; i < keys.size(); ++i) {
         newPosition[keys[i].second] = static_cast<int>(i);
         sorted.push_back(std::move(m_rows[keys[i].second]));

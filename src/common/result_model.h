@@ -4,6 +4,7 @@
 
 #include <QAbstractTableModel>
 
+#include <deque>
 #include <functional>
 #include <string>
 #include <vector>
@@ -52,5 +53,5 @@ public:
 private:
     std::vector<ResultColumn> m_columns;
     ColumnText m_columnText;
-    std::vector<ResultRow> m_rows;
+    std::deque<ResultRow> m_rows; // grows without moving what it holds
 };

@@ -47,7 +47,7 @@ void ResultPage::OnInitDialog()
         m_view->setColumnWidth(static_cast<int>(i), m_setup.columns[i].width);
     connect(m_view, &QWidget::customContextMenuRequested, this, &ResultPage::ShowContextMenu);
     connect(m_view, &QAbstractItemView::doubleClicked, this, [this] { OpenFolder(); });
-    connect(m_view->header(), &QHeaderView::sectionClicked, this, &ResultPage::OnHeaderClicked);
+    connect(m_view->horizontalHeader(), &QHeaderView::sectionClicked, this, &ResultPage::OnHeaderClicked);
     if (auto* browse = FindControlAs<QPushButton>(this, res::IDC_BROWSE))
         connect(browse, &QPushButton::clicked, this, &ResultPage::Browse);
 }

@@ -3,7 +3,7 @@
 namespace {
 
 // Where the name starts and ends in a row's path.
-std::pair<size_t, size_t> NameSpan(const std::string& path)
+std::pair<size_t, size_t> NameSpan(std::string_view path)
 {
     size_t end = path.size();
     if (end > 1 && path[end - 1] == '/')
@@ -17,15 +17,17 @@ std::pair<size_t, size_t> NameSpan(const std::string& path)
 
 std::string_view ResultRow::Name() const
 {
-    if (path.empty())
+    const std::string_view all = Path();
+    if (all.empty())
         return {};
-    const auto [start, end] = NameSpan(path);
-    return std::string_view(path).substr(start, end - start);
+    const auto [start, end] = NameSpan(all);
+    return all.substr(start, end - start);
 }
 
 std::string_view ResultRow::Folder() const
 {
-    if (path.empty())
+    const std::string_view all = Path();
+    if (all.empty())
         return {};
-    return std::string_view(path).substr(0, NameSpan(path).first);
+    return all.substr(0, NameSpan(all).first);
 }

@@ -3,12 +3,48 @@
 #include "platform/fs_path.h"
 
 #include <cstdint>
+#include <cstring>
+#include <memory>
 #include <string>
+#include <string_view>
+
+// Bytes held in 16 bytes plus themselves: a million rows' paths cost what
+// the paths are, not a string object and its spare capacity each.
+class CompactText {
+public:
+    CompactText() = default;
+    CompactText(std::string_view text) { Assign(text); }
+    CompactText(const std::string& text) { Assign(text); }
+    CompactText(const char* text) { Assign(text); }
+    CompactText(const CompactText& other) { Assign(other.View()); }
+    CompactText& operator=(const CompactText& other)
+    {
+        if (this != &other)
+            Assign(other.View());
+        return *this;
+    }
+    CompactText(CompactText&&) noexcept = default;
+    CompactText& operator=(CompactText&&) noexcept = default;
+
+    std::string_view View() const { return {m_data.get(), m_size}; }
+
+private:
+    void Assign(std::string_view text)
+    {
+        m_size = static_cast<uint32_t>(text.size());
+        m_data.reset(m_size ? new char[m_size] : nullptr);
+        if (m_size)
+            std::memcpy(m_data.get(), text.data(), m_size);
+    }
+
+    std::unique_ptr<char[]> m_data;
+    uint32_t m_size = 0;
+};
 
 // One row of a result list, kept compact; its column texts are made by the
 // page when shown or exported.
 struct ResultRow {
-    std::string path;      // raw bytes: a file's full path, or a folder's path ending in "/"
+    CompactText path;      // raw bytes: a file's full path, or a folder's path ending in "/"
     int64_t number = 0;    // the page's: a size in KB ...
     int64_t time = 0;      // seconds since 1970; 0 for none
     platform::FileId id;   // the object found
@@ -16,6 +52,7 @@ struct ResultRow {
     uint8_t kind = 0;      // the page's: file, folder, event ...
     bool checked = true;
 
+    std::string_view Path() const { return path.View(); }
     // The name: the part after the last "/" (for a folder row, of its own
     // path without the final "/").
     std::string_view Name() const;

@@ -1,10 +1,11 @@
 #pragma once
 
-#include <QTreeView>
+#include <QTableView>
 
-// The report view of a result list: whole-row and multiple selection,
-// grid lines, rows of one height so that a million of them scroll freely.
-class ResultView : public QTreeView {
+// The report view of a result list: grid lines, whole-row and multiple
+// selection, rows of one fixed height. A table view keeps nothing per row,
+// so a million rows cost the view no memory and scroll freely.
+class ResultView : public QTableView {
     Q_OBJECT
 public:
     explicit ResultView(QWidget* parent = nullptr);

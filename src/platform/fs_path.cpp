@@ -59,8 +59,8 @@ unsigned IdentityFields()
 FileId IdentityOf(const struct statx& sx)
 {
     const bool born = (sx.stx_mask & STATX_BTIME) != 0;
-    return {makedev(sx.stx_dev_major, sx.stx_dev_minor), sx.stx_ino, static_cast<uint32_t>(sx.stx_mode & S_IFMT),
-            born ? sx.stx_btime.tv_sec * 1000000000LL + sx.stx_btime.tv_nsec : 0};
+    return {static_cast<uint32_t>(makedev(sx.stx_dev_major, sx.stx_dev_minor)), static_cast<uint32_t>(sx.stx_mode & S_IFMT),
+            sx.stx_ino, born ? sx.stx_btime.tv_sec * 1000000000LL + sx.stx_btime.tv_nsec : 0};
 }
 
 PathKind LookUpPath(const std::string& path)

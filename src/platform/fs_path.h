@@ -29,9 +29,9 @@ UniqueFd OpenPath(const std::string& path, int flags);
 // file system hands to a new object as soon as the old one is gone, the
 // type and birth time tell a file from a link made under its name.
 struct FileId {
-    uint64_t device = 0;
-    uint64_t inode = 0;
+    uint32_t device = 0; // the kernel's device numbers fit 32 bits
     uint32_t type = 0;   // the S_IFMT bits
+    uint64_t inode = 0;
     int64_t bornNs = 0;  // birth time in ns, 0 where the file system keeps none
     bool operator==(const FileId&) const = default;
 };

@@ -74,15 +74,28 @@ std::string Utf8ToGbk(std::string_view utf8)
     std::string out;
     out.reserve(utf8.size());
     while (!utf8.empty()) {
-        utf8.remove_prefix(gbk.Convert(utf8, out));
-        if (utf8.empty())
-            break;
-        const size_t len = Utf8SequenceLength(utf8);
-        if (len > 0 && gb18030.Convert(utf8.substr(0, len), out) == len) {
-            utf8.remove_prefix(len);
-        } else {
-            out.push_back('?');
-            utf8.remove_prefix(1);
+        // ASCII is the same in GBK: copy runs of it without the converter.
+        size_t ascii = 0;
+        while (ascii < utf8.size() && static_cast<unsigned char>(utf8[ascii]) < 0x80)
+            ++ascii;
+        out.append(utf8.substr(0, ascii));
+        utf8.remove_prefix(ascii);
+        size_t other = 0;
+        while (other < utf8.size() && static_cast<unsigned char>(utf8[other]) >= 0x80)
+            ++other;
+        std::string_view run = utf8.substr(0, other);
+        utf8.remove_prefix(other);
+        while (!run.empty()) {
+            run.remove_prefix(gbk.Convert(run, out));
+            if (run.empty())
+                break;
+            const size_t len = Utf8SequenceLength(run);
+            if (len > 0 && gb18030.Convert(run.substr(0, len), out) == len) {
+                run.remove_prefix(len);
+            } else {
+                out.push_back('?');
+                run.remove_prefix(1);
+            }
         }
     }
     return out;

@@ -278,7 +278,7 @@ std::string CFileNormal::ColumnText(const ResultRow& row, int column) const
     case 1:
         return std::string(row.Name());
     case 2:
-        return folder ? row.path : std::string(row.Folder());
+        return std::string(folder ? row.Path() : row.Folder());
     case 3:
         return folder ? "文件夹" : "文件";
     case 4:
@@ -293,7 +293,7 @@ std::string CFileNormal::DetailsText(int row) const
 {
     const ResultRow& r = Model().Row(row);
     return "ID:" + ColumnText(r, 0) + "\n\n类型:" + ColumnText(r, 3) + "\n\n大小:" + ColumnText(r, 4)
-        + "\n\n路径:" + EscapeControls(r.path) + "\n\n时间:" + ColumnText(r, 5);
+        + "\n\n路径:" + EscapeControls(r.Path()) + "\n\n时间:" + ColumnText(r, 5);
 }
 
 std::string CFileNormal::ExportHeader() const
@@ -304,7 +304,7 @@ std::string CFileNormal::ExportHeader() const
 std::pair<std::string, bool> CFileNormal::RowTarget(int row) const
 {
     const ResultRow& r = Model().Row(row);
-    return {r.path, r.kind == kFolderRow};
+    return {std::string(r.Path()), r.kind == kFolderRow};
 }
 
 void CFileNormal::OnOpenFolderFailed(const std::string& folder, int error)
@@ -327,10 +327,10 @@ void CFileNormal::DeleteCurrent()
     if (rows.empty())
         return;
     const ResultRow& row = Model().Row(rows.front());
-    if (DeleteResolved(row.path, &row.id))
+    if (DeleteResolved(std::string(row.Path()), &row.id))
         Model().RemoveRow(rows.front());
     else
-        MessageBox(this, "项目: " + EscapeControls(row.path) + " 删除失败！", BoxButtons::Ok, BoxIcon::Warning);
+        MessageBox(this, "项目: " + EscapeControls(row.Path()) + " 删除失败！", BoxButtons::Ok, BoxIcon::Warning);
 }
 
 void CFileNormal::DeleteChecked()
@@ -346,7 +346,7 @@ void CFileNormal::DeleteChecked()
         const ResultRow& row = Model().Row(i);
         if (!row.checked)
             continue;
-        if (DeleteResolved(row.path, &row.id)) {
+        if (DeleteResolved(std::string(row.Path()), &row.id)) {
             remove[static_cast<size_t>(i)] = true;
             ++deleted;
         } else {

@@ -1,0 +1,140 @@
+// Measures the size/time result list with a million rows: handing them from
+// a worker thread to the model with the view attached, sorting by name,
+// exporting, and the memory each row takes.
+//   bench_list [rows]   (default 1000000)
+
+#include "common/result_view.h"
+#include "platform/interaction.h"
+#include "resources/resource_ids.h"
+#include "search_size_time/file_normal_page.h"
+#include "search_size_time/size_time_walk.h"
+
+#include <QApplication>
+#include <QHeaderView>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <malloc.h>
+#include <thread>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double Seconds(Clock::time_point start)
+{
+    return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+// "VmRSS:" (now) or "VmHWM:" (the peak so far) of this process, in KB.
+long ResidentKB(const char* field)
+{
+    std::ifstream status("/proc/self/status");
+    std::string key;
+    long value = 0;
+    while (status >> key) {
+        if (key == field) {
+            status >> value;
+            return value;
+        }
+        status.ignore(1 << 10, '\n');
+    }
+    return 0;
+}
+
+// Answers the export's questions without a window.
+class ScriptedUi : public platform::Interaction {
+public:
+    platform::BoxAnswer ShowMessage(QWidget*, const std::string& text, const std::string&, platform::BoxIcon,
+                                    platform::BoxButtons) override
+    {
+        last = text;
+        return platform::BoxAnswer::Yes;
+    }
+    std::optional<std::string> AskSavePath(QWidget*, const std::string&) override { return "/tmp/vsk-bench-list.txt"; }
+    std::optional<std::string> PickFolder(QWidget*, const std::string&, const std::string&) override { return {}; }
+    int Open(const std::string&) override { return 0; }
+    bool Reveal(const std::string&) override { return true; }
+    int64_t Now() override { return 1700000000; }
+    std::string last;
+};
+
+// A row as a web server's tree gives them: a folder of three levels and a
+// file name with an extension.
+ResultRow MakeRow(long i)
+{
+    ResultRow row;
+    row.path = "/var/www/site" + std::to_string(i % 40) + "/upload/dir" + std::to_string(i % 997) + "/image_"
+        + std::to_string(i) + (i % 3 ? ".jpg" : ".html");
+    row.number = i % 5000;
+    row.time = 1600000000 + i;
+    row.id = {2049, 0100000, static_cast<uint64_t>(i), 0};
+    row.kind = kFileRow;
+    return row;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    QApplication app(argc, argv);
+    const long rows = argc > 1 ? std::atol(argv[1]) : 1000000;
+    ScriptedUi ui;
+    platform::SetUi(&ui);
+
+    CFileNormal page;
+    page.Create(res::IDD_SIZE_TIME_PAGE, nullptr);
+    page.resize(900, 600);
+    page.show();
+    QApplication::processEvents();
+    const long before = ResidentKB("VmRSS:");
+    const size_t heapBefore = mallinfo2().uordblks + mallinfo2().hblkhd;
+
+    // The worker's side: rows made and queued in batches on another thread;
+    // the user-interface side drains the queue into the model as it runs.
+    RowQueue queue;
+    std::atomic<bool> done {false};
+    auto start = Clock::now();
+    std::thread worker([&] {
+        RowSink sink(queue);
+        for (long i = 0; i < rows; ++i)
+            sink.Add(MakeRow(i));
+        sink.Flush();
+        done = true;
+    });
+    while (!done || page.Model().Count() < rows) {
+        page.Model().Append(queue.Take());
+        QApplication::processEvents();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    worker.join();
+    const double insert = Seconds(start);
+    const long peak = ResidentKB("VmHWM:");
+    const size_t heapAfter = mallinfo2().uordblks + mallinfo2().hblkhd;
+    std::printf("main heap in use per row: %.0f\n", double(heapAfter - heapBefore) / double(rows));
+
+    start = Clock::now();
+    emit page.View()->horizontalHeader()->sectionClicked(1);
+    QApplication::processEvents();
+    const double sort = Seconds(start);
+
+    start = Clock::now();
+    page.Export();
+    const double exportTime = Seconds(start);
+    if (ui.last.find("保存成功") == std::string::npos)
+        std::fprintf(stderr, "export failed: %s\n", ui.last.c_str());
+    std::remove("/tmp/vsk-bench-list.txt");
+
+    std::printf("rows: %ld\n", rows);
+    std::printf("list_insert_1m_s: %.2f\n", insert);
+    std::printf("list_sort_1m_s: %.2f\n", sort);
+    std::printf("list_export_1m_s: %.2f\n", exportTime);
+    // Peak growth while the rows came in; sorting and export add their own
+    // temporary copies afterwards.
+    std::printf("list_bytes_per_row: %.0f\n", (peak - before) * 1024.0 / static_cast<double>(rows));
+    platform::SetUi(nullptr);
+    return 0;
+}

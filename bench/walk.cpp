@@ -1,0 +1,89 @@
+// Times the size/time walk against find(1) on the same generated tree,
+// alternating runs, and prints the ratios of the medians.
+//   bench_walk [tree folder]   (default /tmp/vsk-bench-tree)
+
+#include "bench_tree.h"
+#include "common/time_text.h"
+#include "search_size_time/size_time_walk.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double Seconds(Clock::time_point start)
+{
+    return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+double Median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+double TimeWalk(const SizeTimeCriteria& criteria, size_t& rows)
+{
+    RowQueue queue;
+    WalkProgress progress;
+    std::atomic<bool> stop {false};
+    const auto start = Clock::now();
+    {
+        RowSink sink(queue);
+        WalkSizeTime(criteria, stop, progress, sink);
+    }
+    rows = queue.Take().size();
+    return Seconds(start);
+}
+
+double TimeFind(const std::string& root)
+{
+    const std::string command = "find '" + root + "' -type f -printf '%s %T@ %p\\n' > /dev/null";
+    const auto start = Clock::now();
+    if (std::system(command.c_str()) != 0)
+        std::fprintf(stderr, "find failed\n");
+    return Seconds(start);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    const std::string root = argc > 1 ? argv[1] : "/tmp/vsk-bench-tree";
+    const long files = EnsureBenchTree(root);
+    std::printf("tree: %s, %ld files\n", root.c_str(), files);
+
+    SizeTimeCriteria all;
+    all.m_strPath = root + "/";
+    all.filter = DeriveFilter("*.*");
+    SizeTimeCriteria limited = all;
+    limited.m_bNoSizeLimit = false;
+    limited.m_nMinKB = 2;
+    limited.m_nMaxKB = 4;
+    limited.m_bNoTimeLimit = false;
+    limited.m_nTimeKind = 1;
+    limited.m_tFrom = *ParseTimeText("2024-1-1 0:0:0");
+    limited.m_tTo = *ParseTimeText("2024-12-31 23:59:59");
+
+    constexpr int kRuns = 7;
+    std::vector<double> walk, walkLimited, find;
+    size_t rows = 0, limitedRows = 0;
+    TimeFind(root); // warm the caches once for everyone
+    for (int run = 0; run < kRuns; ++run) {
+        find.push_back(TimeFind(root));
+        walk.push_back(TimeWalk(all, rows));
+        walkLimited.push_back(TimeWalk(limited, limitedRows));
+    }
+    std::printf("find median: %.3f s\n", Median(find));
+    std::printf("walk median: %.3f s (%zu rows)\n", Median(walk), rows);
+    std::printf("walk with size and time limits median: %.3f s (%zu rows)\n", Median(walkLimited), limitedRows);
+    std::printf("walk_ratio_vs_find: %.2f\n", Median(walk) / Median(find));
+    std::printf("walk_limited_ratio_vs_find: %.2f\n", Median(walkLimited) / Median(find));
+    return 0;
+}
