@@ -1,3 +1,4 @@
+#include "common/clickable_label.h"
 #include "common/result_view.h"
 #include "fake_ui.h"
 #include "page_driver.h"
@@ -416,6 +417,40 @@ TEST_F(SizeTimePageTest, DropAndBrowseFillTheFolder)
     EXPECT_EQ(drive.Text(IDC_PATH), t.Root() + "/");
     EXPECT_EQ(drive.Text(IDC_TIME_FROM), stored);
     EXPECT_EQ(ui.pickerTitles.back(), "请选择文件夹:");
+}
+
+TEST_F(SizeTimePageTest, OddNamesShowEscapedAndStayExact)
+{
+    const std::string odd = t.File("bad\xFF\tname.txt");
+    Search(t.Root());
+    ASSERT_EQ(page.Model().Count(), 1);
+    const QString shown = page.Model().data(page.Model().index(0, 1), Qt::DisplayRole).toString();
+    EXPECT_EQ(shown, QString::fromUtf8("bad\xEF\xBF\xBD\\tname.txt")); // U+FFFD, and the tab written as \t
+
+    ui.savePath = t / "odd.txt";
+    page.Export();
+    const std::string exported = ReadBytes(t / "odd.txt");
+    const std::string line = exported.substr(exported.find("\r\n") + 2);
+    EXPECT_EQ(std::count(line.begin(), line.end(), '\t'), 5); // six fields
+    EXPECT_NE(line.find("bad?\\tname.txt"), std::string::npos);
+
+    drive.Select({0});
+    page.OpenFolder();
+    EXPECT_EQ(ui.revealed.back(), odd);
+    page.OnCommand(ID_NORMAL_DELETE_CURRENT);
+    EXPECT_FALSE(Exists(odd));
+    EXPECT_EQ(page.Model().Count(), 0);
+}
+
+TEST_F(SizeTimePageTest, HelpBox)
+{
+    emit FindControlAs<ClickableLabel>(&page, IDC_HELP)->clicked();
+    ASSERT_EQ(ui.messages.size(), 1u);
+    EXPECT_EQ(ui.messages[0].title, "Veskor·Lumivo工具");
+    EXPECT_EQ(ui.messages[0].icon, BoxIcon::Information);
+    EXPECT_EQ(ui.messages[0].text,
+              "1、按照文件类型搜索请按照格式：*.asp设置；\n\n2、按照文件名搜索请直接输入部分或完整的文件名；\n\n"
+              "3、不限制文件类型请输入*.*；\n\n4、不限制文件夹和文件请留空。");
 }
 
 TEST_F(SizeTimePageTest, NotAnIntegerStopsTheExchange)

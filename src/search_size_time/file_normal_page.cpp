@@ -154,9 +154,9 @@ void CFileNormal::OnFilterChanged()
 {
     // Only the filter is read here: reading every field on each keystroke
     // would put up a box per key while a size field is empty.
+    // A running walk has its own copy of the criteria.
     FieldExchange(this, true).Text(res::IDC_FILTER, m_strFilterText);
-    if (!IsWorking())
-        m_criteria.filter = DeriveFilter(m_strFilterText);
+    m_criteria.filter = DeriveFilter(m_strFilterText);
 }
 
 void CFileNormal::OnHelp()
