@@ -15,6 +15,7 @@
 #include <QHeaderView>
 #include <QMimeData>
 #include <QPushButton>
+#include <QStyle>
 
 #include <algorithm>
 
@@ -45,6 +46,9 @@ void ResultPage::OnInitDialog()
     m_view->setModel(m_model);
     for (size_t i = 0; i < m_setup.columns.size(); ++i)
         m_view->setColumnWidth(static_cast<int>(i), m_setup.columns[i].width);
+    // The first column also holds the check box, drawn larger here than the
+    // widths were made for.
+    m_view->setColumnWidth(0, m_setup.columns[0].width + m_view->style()->pixelMetric(QStyle::PM_IndicatorWidth));
     connect(m_view, &QWidget::customContextMenuRequested, this, &ResultPage::ShowContextMenu);
     connect(m_view, &QAbstractItemView::doubleClicked, this, [this] { OpenFolder(); });
     connect(m_view->horizontalHeader(), &QHeaderView::sectionClicked, this, &ResultPage::OnHeaderClicked);
