@@ -1,5 +1,6 @@
 #include "common/time_text.h"
 
+#include "common/text_format.h"
 #include "platform/interaction.h"
 
 #include <cerrno>
@@ -20,16 +21,9 @@ std::tm LocalNow()
     return tm;
 }
 
-std::string Printf(const char* format, auto... values)
-{
-    char buffer[96];
-    std::snprintf(buffer, sizeof buffer, format, values...);
-    return buffer;
-}
-
 std::string DateTimeText(int year, int month, int day, const std::tm& timeOfDay)
 {
-    return Printf("%d-%d-%d %d:%d:%d", year, month, day, timeOfDay.tm_hour, timeOfDay.tm_min, timeOfDay.tm_sec);
+    return Format("%d-%d-%d %d:%d:%d", year, month, day, timeOfDay.tm_hour, timeOfDay.tm_min, timeOfDay.tm_sec);
 }
 
 std::string ReplaceAll(std::string_view text, std::string_view from, std::string_view to)
@@ -65,7 +59,7 @@ long long LeadingNumber(const std::string& piece)
 std::string FormatToday()
 {
     const std::tm tm = LocalNow();
-    return Printf("%d-%d-%d", tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday);
+    return Format("%d-%d-%d", tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday);
 }
 
 std::string FormatNow()
@@ -89,7 +83,7 @@ std::string FormatNowMinusDays(int days)
 std::string FormatStamp()
 {
     const std::tm tm = LocalNow();
-    return Printf("%d-%02d-%02d %02d:%02d:%02d", tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour,
+    return Format("%d-%02d-%02d %02d:%02d:%02d", tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour,
                   tm.tm_min, tm.tm_sec);
 }
 

@@ -2,6 +2,7 @@
 
 #include "common/clickable_label.h"
 #include "common/dialog_builder.h"
+#include "common/text_format.h"
 #include "common/field_exchange.h"
 #include "common/display_text.h"
 #include "common/file_services.h"
@@ -53,30 +54,15 @@ ResultListSetup Setup()
              {"时间", Qt::AlignLeft, 117}}};
 }
 
-std::string Format(const char* format, auto... values)
-{
-    const int size = std::snprintf(nullptr, 0, format, values...);
-    std::string text(static_cast<size_t>(size), '\0');
-    std::snprintf(text.data(), text.size() + 1, format, values...);
-    return text;
-}
-
 } // namespace
 
-CFileNormal::CFileNormal() : ResultPage(Setup())
+CFileNormal::CFileNormal() : SearchPage(Setup())
 {
-    m_statusTimer.setInterval(500);
-    connect(&m_statusTimer, &QTimer::timeout, this, &CFileNormal::OnTimer);
-}
-
-CFileNormal::~CFileNormal()
-{
-    StopWorker();
 }
 
 void CFileNormal::OnInitDialog()
 {
-    ResultPage::OnInitDialog();
+    SearchPage::OnInitDialog();
     m_nTimeKind = 0;
     m_strFormatSample = FormatNow();
     m_strTimeFrom = FormatNowMinusDays(1);
@@ -100,7 +86,6 @@ void CFileNormal::OnInitDialog()
     connect(button(res::IDC_NO_SIZE_LIMIT), &QAbstractButton::clicked, this, &CFileNormal::OnNoSizeLimit);
     connect(button(res::IDC_NO_TIME_LIMIT), &QAbstractButton::clicked, this, &CFileNormal::OnNoTimeLimit);
     connect(button(res::IDC_START), &QAbstractButton::clicked, this, &CFileNormal::StartSearch);
-    connect(button(res::IDC_STOP), &QAbstractButton::clicked, this, &CFileNormal::StopSearch);
     connect(presets, &QComboBox::activated, this, &CFileNormal::OnSelChangePreset);
     connect(FindControlAs<QLineEdit>(this, res::IDC_FILTER), &QLineEdit::textChanged, this,
             &CFileNormal::OnFilterChanged);
@@ -169,18 +154,8 @@ void CFileNormal::StartSearch()
     if (IsWorking())
         return; // the running search keeps its criteria
     UpdateData(true);
-    if (m_strPath.size() < 2 && m_strPath != "/") {
-        MessageBox(this, "路径不正确，请选择正确的路径！", BoxButtons::Ok, BoxIcon::Information);
+    if (!CheckFolder(m_strPath, "路径不正确，请选择正确的路径！"))
         return;
-    }
-    if (m_strPath.back() != '/') {
-        m_strPath += '/';
-        UpdateData(false);
-    }
-    if (PathExists(m_strPath, 1) == 0) {
-        MessageBox(this, "输入路径不正确，请输入正确的路径！", BoxButtons::Ok, BoxIcon::Warning);
-        return;
-    }
     const std::optional<TimeValue> from = ParseTimeText(m_strTimeFrom);
     const std::optional<TimeValue> to = ParseTimeText(m_strTimeTo);
     if (!from || !to) {
@@ -212,61 +187,9 @@ void CFileNormal::StartSearch()
     criteria.m_bNoTimeLimit = m_bNoTimeLimit;
     criteria.filter = DeriveFilter(m_strFilterText);
     m_criteria = criteria;
-    Model().Clear();
-
-    // Each run has its own progress, so a late reader never sees the next.
-    auto progress = std::make_shared<WalkProgress>();
-    m_progress = progress;
-    StartWorker([criteria, progress, this](const std::atomic<bool>& stop) {
-        RowSink sink(Rows());
-        WalkSizeTime(criteria, stop, *progress, sink);
+    LaunchWalk(m_strPath, [criteria](const std::atomic<bool>& stop, WalkProgress& progress, RowSink& sink) {
+        WalkSizeTime(criteria, stop, progress, sink);
     });
-    m_strStatus = m_strPath;
-    FindControlAs<QLabel>(this, res::IDC_STATUS)->setText(QString::fromUtf8(EscapeControls(m_strStatus)));
-    m_statusTimer.start();
-    EnableSearchControls(false);
-}
-
-void CFileNormal::EnableSearchControls(bool idle)
-{
-    for (int id : {res::IDC_PATH, res::IDC_START, res::IDC_BROWSE})
-        FindControl(this, id)->setEnabled(idle);
-    FindControl(this, res::IDC_STOP)->setEnabled(true);
-}
-
-std::string CFileNormal::StatusCounts(const char* format) const
-{
-    return Format(format, static_cast<int>(m_progress->m_nFolders.load()), static_cast<int>(m_progress->m_nFiles.load()),
-                  Model().Count());
-}
-
-void CFileNormal::OnTimer()
-{
-    const std::string text = StatusCounts("已扫描文件夹%d个，文件%d个。找到:%d个,正在搜索:")
-        + EscapeControls(m_progress->Current());
-    FindControlAs<QLabel>(this, res::IDC_STATUS)->setText(QString::fromUtf8(text));
-}
-
-void CFileNormal::OnWorkerFinished()
-{
-    EnableSearchControls(true);
-    m_statusTimer.stop();
-    FindControlAs<QLabel>(this, res::IDC_STATUS)
-        ->setText(QString::fromUtf8(
-            StatusCounts("查找完毕!一共扫描文件夹:%d个，文件%d个。发现符合要求的条目数:%d个。")));
-}
-
-void CFileNormal::StopSearch()
-{
-    StopWorker();
-    m_statusTimer.stop();
-    EnableSearchControls(true);
-    if (m_progress->m_nFiles.load() == 0)
-        return;
-    FindControlAs<QLabel>(this, res::IDC_STATUS)
-        ->setText(QString::fromUtf8(StatusCounts("已扫描文件夹%d个，文件%d个。找到:%d个。")));
-    MessageBox(this, StatusCounts("一共扫描文件夹:%d个，文件%d个。\n\n发现符合要求的条目数:%d个。"), BoxButtons::Ok,
-               BoxIcon::Information);
 }
 
 std::string CFileNormal::ColumnText(const ResultRow& row, int column) const

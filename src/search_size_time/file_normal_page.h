@@ -1,22 +1,15 @@
 #pragma once
 
-#include "common/result_page.h"
-#include "common/walk_progress.h"
+#include "common/search_page.h"
 #include "search_size_time/size_time_criteria.h"
 
-#include <QTimer>
-
-#include <memory>
-
 // The size/time search page: criteria, the walk, and its results.
-class CFileNormal : public ResultPage {
+class CFileNormal : public SearchPage {
     Q_OBJECT
 public:
     CFileNormal();
-    ~CFileNormal() override;
 
     void StartSearch() override;
-    void StopSearch();
     const SizeTimeCriteria& Criteria() const { return m_criteria; }
 
 protected:
@@ -29,7 +22,6 @@ protected:
     std::pair<std::string, bool> RowTarget(int row) const override;
     void OnPageCommand(int commandId) override;
     void OnOpenFolderFailed(const std::string& folder, int error) override;
-    void OnWorkerFinished() override;
 
 private:
     void OnNoSizeLimit();
@@ -37,11 +29,8 @@ private:
     void OnSelChangePreset(int index);
     void OnFilterChanged();
     void OnHelp();
-    void OnTimer();
-    void EnableSearchControls(bool idle);
     void DeleteCurrent();
     void DeleteChecked();
-    std::string StatusCounts(const char* format) const;
 
     // Fields exchanged with the controls.
     std::string m_strPath;
@@ -57,6 +46,4 @@ private:
     std::string m_strFilterText;
 
     SizeTimeCriteria m_criteria;
-    std::shared_ptr<WalkProgress> m_progress = std::make_shared<WalkProgress>();
-    QTimer m_statusTimer;
 };

@@ -2,18 +2,9 @@
 
 #include "common/display_text.h"
 #include "common/my_file.h"
-#include "platform/folder_listing.h"
-
-#include <algorithm>
-#include <memory>
-#include <vector>
+#include "common/tree_walk.h"
 
 namespace {
-
-struct Level {
-    std::unique_ptr<platform::FolderListing> listing;
-    std::string folder; // ends in "/"
-};
 
 TimeValue TestedTime(const platform::FolderEntry& entry, int timeKind)
 {
@@ -35,7 +26,7 @@ bool NameMatches(const SizeTimeCriteria& c, const std::string& name)
 // range; an upper bound of 0 counts as none for folders.
 bool FolderListed(const SizeTimeCriteria& c, const std::string& name, TimeValue t)
 {
-    if (!NameMatches(c, name))
+    if (c.filter.m_bExtMatch || !NameMatches(c, name))
         return false;
     return c.m_bNoTimeLimit || (t != 0 && t >= c.m_tFrom && (c.m_tTo == 0 || t <= c.m_tTo));
 }
@@ -59,40 +50,12 @@ bool FileListed(const SizeTimeCriteria& c, const platform::FolderEntry& entry, T
 void WalkSizeTime(const SizeTimeCriteria& criteria, const std::atomic<bool>& stop, WalkProgress& progress,
                   RowSink& sink)
 {
-    std::vector<Level> levels;
-    std::vector<platform::FileId> onPath; // the folders being walked, for telling a link cycle
-    auto enter = [&](std::unique_ptr<platform::FolderListing> listing, std::string folder) {
-        if (!listing->IsOpen() || std::find(onPath.begin(), onPath.end(), listing->Id()) != onPath.end())
-            return;
-        progress.SetCurrent(folder);
-        onPath.push_back(listing->Id());
-        levels.push_back({std::move(listing), std::move(folder)});
-    };
-    enter(std::make_unique<platform::FolderListing>(criteria.m_strPath), criteria.m_strPath);
-
-    platform::FolderEntry entry;
-    while (!levels.empty() && !stop.load(std::memory_order_relaxed)) {
-        Level& level = levels.back();
-        if (!level.listing->Next(entry)) {
-            levels.pop_back();
-            onPath.pop_back();
-            sink.FlushIfDue();
-            continue;
-        }
-        const TimeValue t = TestedTime(entry, criteria.m_nTimeKind);
-        if (entry.isFolder) {
-            ++progress.m_nFolders;
-            std::string sub = level.folder + entry.name + '/';
-            if (!criteria.filter.m_bExtMatch && FolderListed(criteria, entry.name, t))
-                sink.Add({sub, 0, t, entry.id, 0, kFolderRow});
-            enter(std::make_unique<platform::FolderListing>(*level.listing, entry.name), std::move(sub));
-        } else {
-            const int64_t files = ++progress.m_nFiles;
-            if (files % 500 == 0)
-                progress.SetCurrent(level.folder + entry.name);
-            if (FileListed(criteria, entry, t))
-                sink.Add({level.folder + entry.name, g_myFile.SizeInKB(entry.size), t, entry.id, 0, kFileRow});
-        }
-    }
-    sink.Flush();
+    WalkTree(criteria.m_strPath, 500, stop, progress, sink,
+             [&](const std::string& folder, int, const platform::FolderEntry& entry) {
+                 const TimeValue t = TestedTime(entry, criteria.m_nTimeKind);
+                 if (entry.isFolder && FolderListed(criteria, entry.name, t))
+                     sink.Add({folder + entry.name + '/', 0, t, entry.id, 0, kFolderRow});
+                 else if (!entry.isFolder && FileListed(criteria, entry, t))
+                     sink.Add({folder + entry.name, g_myFile.SizeInKB(entry.size), t, entry.id, 0, kFileRow});
+             });
 }

@@ -1,0 +1,23 @@
+#pragma once
+
+#include "common/row_queue.h"
+#include "common/walk_progress.h"
+#include "platform/folder_listing.h"
+
+#include <atomic>
+#include <functional>
+#include <string>
+
+// Called for every entry below the walked folder: the folder holding it
+// (ending in "/"), that folder's open descriptor, and the entry.
+using EntryVisitor = std::function<void(const std::string& folder, int folderFd, const platform::FolderEntry& entry)>;
+
+// Walks the tree below `root` (ending in "/") depth first, in the order the
+// file system lists each folder, visiting a folder before what it holds.
+// Counts folders and files in `progress`, and shows there the folder being
+// walked and every `currentEvery`th file. Links to folders are walked, but
+// a folder already on the path being walked is not entered again; a folder
+// that cannot be listed is skipped. Polls `stop` before every entry, and
+// lets `sink` pass on rows that have waited long enough.
+void WalkTree(const std::string& root, int currentEvery, const std::atomic<bool>& stop, WalkProgress& progress,
+              RowSink& sink, const EntryVisitor& visit);
