@@ -1,6 +1,7 @@
 #pragma once
 
 #include "common/tool_page.h"
+#include "search_permission/file_cacls_page.h"
 #include "search_size_time/file_normal_page.h"
 
 #include <QDialog>
@@ -31,7 +32,7 @@ private:
 
     // Destroyed in reverse order: the monitor page first.
     CFileNormal m_pageNormal;
-    ToolPage m_pageCacls;
+    CFileCacls m_pageCacls;
     ToolPage m_pageChange;
     QTabWidget* m_tab = nullptr;
     QIcon m_hIcon;

@@ -1,5 +1,7 @@
 #include "common/display_text.h"
 
+#include "platform/text_encoding.h"
+
 #include <algorithm>
 #include <cstdio>
 
@@ -41,4 +43,16 @@ std::string EscapeControls(std::string_view raw)
         }
     }
     return out;
+}
+
+std::string CutAtCharacter(std::string_view text, size_t maxBytes)
+{
+    size_t cut = 0;
+    while (cut < text.size()) {
+        const size_t next = cut + std::max<size_t>(1, platform::Utf8SequenceLength(text.substr(cut)));
+        if (next > maxBytes)
+            break;
+        cut = next;
+    }
+    return std::string(text.substr(0, cut));
 }

@@ -14,3 +14,7 @@ std::string LowerAscii(std::string_view text);
 // bytes stay: invalid UTF-8 is shown as U+FFFD and exported as "?" by the
 // conversions further on.
 std::string EscapeControls(std::string_view raw);
+
+// The longest start of `text` of at most `maxBytes` bytes that does not
+// end inside a UTF-8 character.
+std::string CutAtCharacter(std::string_view text, size_t maxBytes);

@@ -3,6 +3,7 @@
 #include "common/time_text.h"
 #include "platform/folder_listing.h"
 
+#include <string>
 #include <string_view>
 
 // The per-file tests the searches share. Stateless: any thread may use it.
@@ -18,6 +19,9 @@ public:
     // True when the lowercased `name` has the extension `match` (".asp"):
     // its part from the last "." equals it byte for byte.
     bool MatchExtension(std::string_view name, std::string_view match) const;
+    // 1 when the access list of `path` holds an entry for `account`, 0
+    // otherwise and on every failure (with the permission search).
+    int HasAccessEntry(const std::string& path, const std::string& account) const;
 };
 
 extern CMyFile g_myFile;

@@ -43,8 +43,8 @@ private:
 };
 
 
-// Length of the valid UTF-8 sequence at the start of `s`; 0 when it does
-// not start with one.
+} // namespace
+
 size_t Utf8SequenceLength(std::string_view s)
 {
     if (s.empty())
@@ -64,8 +64,6 @@ size_t Utf8SequenceLength(std::string_view s)
         return 0;
     return len;
 }
-
-} // namespace
 
 std::string Utf8ToGbk(std::string_view utf8)
 {

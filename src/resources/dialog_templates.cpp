@@ -46,7 +46,19 @@ const DialogTemplate kTemplates[] = {
          {IDC_NORMAL_LIST, ControlKind::List, 7, 78, 384, 202, "", kVisible, 0, "查找结果"},
          {IDC_STATUS, ControlKind::Text, 7, 284, 427, 10, "快速按照文件大小/时间查找文件", kVisible},
      }},
-    {IDD_PERMISSION_PAGE, 440, 294, "", "宋体", 9, {}},
+    {IDD_PERMISSION_PAGE, 440, 294, "", "宋体", 9,
+     {
+         {kNoId, ControlKind::Text, 7, 9, 34, 8, "搜索路径", kVisible},
+         {IDC_PATH, ControlKind::Edit, 42, 7, 342, 12, "", kVisible},
+         {IDC_BROWSE, ControlKind::Button, 394, 6, 40, 14, "浏览..", kVisible},
+         {kNoId, ControlKind::Text, 7, 27, 34, 8, "用户组名", kVisible},
+         {IDC_ACCOUNT, ControlKind::Edit, 42, 25, 77, 12, "", kVisible},
+         {IDC_ACCOUNT_PRESETS, ControlKind::DropList, 123, 25, 74, 12, "", kVisible, 0, "常用用户组"},
+         {IDC_START, ControlKind::Button, 394, 24, 40, 14, "开始", kVisible},
+         {IDC_STOP, ControlKind::Button, 394, 42, 40, 14, "停止", kVisible},
+         {IDC_CACLS_LIST, ControlKind::List, 7, 44, 384, 236, "", kVisible, 0, "查找结果"},
+         {IDC_STATUS, ControlKind::Text, 7, 284, 427, 10, "统计", kVisible},
+     }},
     {IDD_MONITOR_PAGE, 440, 297, "", "宋体", 9, {}},
 };
 

@@ -40,6 +40,11 @@ constexpr int IDC_FILTER_PRESETS = 1047;
 constexpr int IDC_FILTER = 1054;
 constexpr int IDC_HELP = 1055;
 
+// Permission page controls
+constexpr int IDC_CACLS_LIST = 1002;
+constexpr int IDC_ACCOUNT = 1031;
+constexpr int IDC_ACCOUNT_PRESETS = 1045;
+
 // Context menus and their commands
 constexpr int IDR_MENU_CACLS = 132;
 constexpr int IDR_MENU_CHANGE = 133;

@@ -1,0 +1,121 @@
+#include "platform/access_list.h"
+
+#include <acl/libacl.h>
+#include <fcntl.h>
+#include <sys/acl.h>
+#include <sys/stat.h>
+#include <sys/xattr.h>
+
+#include <cerrno>
+#include <string>
+
+namespace platform {
+namespace {
+
+constexpr const char* kAccessAttribute = "system.posix_acl_access";
+constexpr const char* kDefaultAttribute = "system.posix_acl_default";
+
+// Whether the attribute exists: 1 yes, 0 no, -1 the path cannot be read.
+int HasAttribute(const std::string& path, const char* attribute)
+{
+    if (::getxattr(path.c_str(), attribute, nullptr, 0) >= 0)
+        return 1;
+    return errno == ENODATA || errno == ENOTSUP ? 0 : -1;
+}
+
+// Appends the entries of the list of `type` on `path`; for the owner and
+// owning group entries the ids are the file's.
+bool AppendAclEntries(const std::string& path, acl_type_t type, uint32_t owner, uint32_t group,
+                      std::vector<AclEntry>& entries)
+{
+    acl_t acl = ::acl_get_file(path.c_str(), type);
+    if (!acl)
+        return false;
+    acl_entry_t entry;
+    for (int which = ACL_FIRST_ENTRY; ::acl_get_entry(acl, which, &entry) == 1; which = ACL_NEXT_ENTRY) {
+        acl_tag_t tag;
+        acl_permset_t permset;
+        if (::acl_get_tag_type(entry, &tag) != 0 || ::acl_get_permset(entry, &permset) != 0)
+            continue;
+        const bool grants = ::acl_get_perm(permset, ACL_READ) == 1 || ::acl_get_perm(permset, ACL_WRITE) == 1
+            || ::acl_get_perm(permset, ACL_EXECUTE) == 1;
+        auto qualifier = [&] {
+            void* q = ::acl_get_qualifier(entry);
+            const uint32_t id = q ? *static_cast<uint32_t*>(q) : 0;
+            ::acl_free(q);
+            return id;
+        };
+        switch (tag) {
+        case ACL_USER_OBJ:
+            entries.push_back({AclEntry::Who::User, owner, true, grants});
+            break;
+        case ACL_USER:
+            entries.push_back({AclEntry::Who::User, qualifier(), false, grants});
+            break;
+        case ACL_GROUP_OBJ:
+            entries.push_back({AclEntry::Who::Group, group, true, grants});
+            break;
+        case ACL_GROUP:
+            entries.push_back({AclEntry::Who::Group, qualifier(), false, grants});
+            break;
+        case ACL_OTHER:
+            entries.push_back({AclEntry::Who::Everyone, 0, true, grants});
+            break;
+        default: // the mask names nobody
+            break;
+        }
+    }
+    ::acl_free(acl);
+    return true;
+}
+
+// `path` names the object; `mode`, `uid`, `gid` and `isFolder` are its own.
+bool ReadEntries(const std::string& path, uint32_t mode, uint32_t uid, uint32_t gid, bool isFolder,
+                 std::vector<AclEntry>& entries)
+{
+    entries.clear();
+    const int extended = HasAttribute(path, kAccessAttribute);
+    if (extended < 0)
+        return false;
+    if (extended) {
+        if (!AppendAclEntries(path, ACL_TYPE_ACCESS, uid, gid, entries))
+            return false;
+    } else {
+        entries.push_back({AclEntry::Who::User, uid, true, (mode & S_IRWXU) != 0});
+        entries.push_back({AclEntry::Who::Group, gid, true, (mode & S_IRWXG) != 0});
+        entries.push_back({AclEntry::Who::Everyone, 0, true, (mode & S_IRWXO) != 0});
+    }
+    if (isFolder && HasAttribute(path, kDefaultAttribute) == 1)
+        return AppendAclEntries(path, ACL_TYPE_DEFAULT, uid, gid, entries);
+    return true;
+}
+
+} // namespace
+
+bool ReadAccessEntries(int folderFd, const std::string& name, const FolderEntry& info, std::vector<AclEntry>& entries)
+{
+    // The name reached through the open folder: no long path is built.
+    const std::string path = "/proc/self/fd/" + std::to_string(folderFd) + "/" + name;
+    if (!info.isLink)
+        return ReadEntries(path, info.mode, info.uid, info.gid, info.isFolder, entries);
+    struct statx target {};
+    if (::statx(folderFd, name.c_str(), AT_STATX_DONT_SYNC, STATX_MODE | STATX_UID | STATX_GID, &target) != 0)
+        return false;
+    return ReadEntries(path, target.stx_mode, target.stx_uid, target.stx_gid, S_ISDIR(target.stx_mode), entries);
+}
+
+bool ReadAccessEntries(const std::string& path, std::vector<AclEntry>& entries)
+{
+    std::string leaf;
+    UniqueFd parent = OpenParentOf(path, leaf);
+    if (!parent.IsOpen())
+        return false;
+    if (leaf.empty()) { // "/" itself
+        struct stat st {};
+        return ::stat("/", &st) == 0 && ReadEntries("/", st.st_mode, st.st_uid, st.st_gid, true, entries);
+    }
+    FolderEntry info;
+    return DescribeEntry(parent.Get(), leaf.c_str(), info) && ReadAccessEntries(parent.Get(), leaf, info, entries);
+}
+
+} // namespace platform

@@ -1,0 +1,32 @@
+#pragma once
+
+#include "platform/folder_listing.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace platform {
+
+// One entry of a POSIX access list, reduced to whom it names.
+struct AclEntry {
+    enum class Who : uint8_t { User, Group, Everyone };
+    Who who;
+    uint32_t id;   // uid or gid; 0 for everyone
+    bool base;     // the owner, owning group or other entry, which always exist
+    bool grants;   // grants at least one of read, write and execute
+};
+
+// The entries of `name` in the open folder `folderFd`, described by the
+// listing as `info`: the owner, owning group, named users, named groups
+// and other of its access list, then, for a folder, those of its default
+// list. The mask names nobody and is left out. A link is read through to
+// what it leads to. Only a path with an extended access list costs more
+// than one call: without one, the three base entries come from `info`.
+// False when the list cannot be read.
+bool ReadAccessEntries(int folderFd, const std::string& name, const FolderEntry& info, std::vector<AclEntry>& entries);
+
+// The same for a path.
+bool ReadAccessEntries(const std::string& path, std::vector<AclEntry>& entries);
+
+} // namespace platform

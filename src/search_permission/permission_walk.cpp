@@ -1,0 +1,23 @@
+#include "search_permission/permission_walk.h"
+
+#include "common/tree_walk.h"
+#include "platform/access_list.h"
+#include "search_permission/access_test.h"
+
+#include <vector>
+
+void WalkPermission(const std::string& folder, const std::string& account, const std::atomic<bool>& stop,
+                    WalkProgress& progress, RowSink& sink)
+{
+    const AccountIdentity identity = ResolveAccount(account);
+    const bool nobody = !identity.everyone && !identity.uid && !identity.gid;
+    std::vector<platform::AclEntry> entries;
+    WalkTree(folder, 200, stop, progress, sink,
+             [&](const std::string& parent, int folderFd, const platform::FolderEntry& entry) {
+                 if (nobody || !platform::ReadAccessEntries(folderFd, entry.name, entry, entries)
+                     || !HoldsEntry(entries, identity))
+                     return;
+                 sink.Add({parent + entry.name, 0, 0, entry.id, 0,
+                           entry.isFolder ? kPermissionFolderRow : kPermissionFileRow});
+             });
+}
