@@ -10,7 +10,7 @@ packages=(
   libacl1-dev libcurl4-openssl-dev
   libgtest-dev libgmock-dev
   fonts-wqy-microhei xdg-utils
-  e2fsprogs
+  e2fsprogs acl
 )
 
 missing=()

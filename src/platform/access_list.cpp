@@ -4,8 +4,11 @@
 #include <fcntl.h>
 #include <sys/acl.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/xattr.h>
+#include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <string>
 
@@ -15,12 +18,35 @@ namespace {
 constexpr const char* kAccessAttribute = "system.posix_acl_access";
 constexpr const char* kDefaultAttribute = "system.posix_acl_default";
 
-// Whether the attribute exists: 1 yes, 0 no, -1 the path cannot be read.
-int HasAttribute(const std::string& path, const char* attribute)
+// The getxattrat system call (Linux 6.13), which reads an attribute
+// relative to an open folder; older kernels answer ENOSYS.
+constexpr long kGetxattrat = 464;
+struct XattrArgs {
+    uint64_t value;
+    uint32_t size;
+    uint32_t flags;
+};
+std::atomic<bool> g_noGetxattrat {false};
+
+int Answer(ssize_t rc)
 {
-    if (::getxattr(path.c_str(), attribute, nullptr, 0) >= 0)
+    if (rc >= 0)
         return 1;
     return errno == ENODATA || errno == ENOTSUP ? 0 : -1;
+}
+
+// Whether `name` in the open folder has the attribute: 1 yes, 0 no, -1 it
+// cannot be read. `path` reaches the same name through /proc.
+int HasAttribute(int folderFd, const std::string& name, const std::string& path, const char* attribute)
+{
+    if (!g_noGetxattrat.load(std::memory_order_relaxed)) {
+        XattrArgs args {0, 0, 0};
+        const long rc = ::syscall(kGetxattrat, folderFd, name.c_str(), 0, attribute, &args, sizeof args);
+        if (rc >= 0 || errno != ENOSYS)
+            return Answer(rc);
+        g_noGetxattrat = true;
+    }
+    return Answer(::getxattr(path.c_str(), attribute, nullptr, 0));
 }
 
 // Appends the entries of the list of `type` on `path`; for the owner and
@@ -69,12 +95,13 @@ bool AppendAclEntries(const std::string& path, acl_type_t type, uint32_t owner, 
     return true;
 }
 
-// `path` names the object; `mode`, `uid`, `gid` and `isFolder` are its own.
-bool ReadEntries(const std::string& path, uint32_t mode, uint32_t uid, uint32_t gid, bool isFolder,
-                 std::vector<AclEntry>& entries)
+// `name` in `folderFd`, also reached as `path`, is the object; `mode`,
+// `uid`, `gid` and `isFolder` are its own.
+bool ReadEntries(int folderFd, const std::string& name, const std::string& path, uint32_t mode, uint32_t uid,
+                 uint32_t gid, bool isFolder, std::vector<AclEntry>& entries)
 {
     entries.clear();
-    const int extended = HasAttribute(path, kAccessAttribute);
+    const int extended = HasAttribute(folderFd, name, path, kAccessAttribute);
     if (extended < 0)
         return false;
     if (extended) {
@@ -85,7 +112,7 @@ bool ReadEntries(const std::string& path, uint32_t mode, uint32_t uid, uint32_t 
         entries.push_back({AclEntry::Who::Group, gid, true, (mode & S_IRWXG) != 0});
         entries.push_back({AclEntry::Who::Everyone, 0, true, (mode & S_IRWXO) != 0});
     }
-    if (isFolder && HasAttribute(path, kDefaultAttribute) == 1)
+    if (isFolder && HasAttribute(folderFd, name, path, kDefaultAttribute) == 1)
         return AppendAclEntries(path, ACL_TYPE_DEFAULT, uid, gid, entries);
     return true;
 }
@@ -97,11 +124,12 @@ bool ReadAccessEntries(int folderFd, const std::string& name, const FolderEntry&
     // The name reached through the open folder: no long path is built.
     const std::string path = "/proc/self/fd/" + std::to_string(folderFd) + "/" + name;
     if (!info.isLink)
-        return ReadEntries(path, info.mode, info.uid, info.gid, info.isFolder, entries);
+        return ReadEntries(folderFd, name, path, info.mode, info.uid, info.gid, info.isFolder, entries);
     struct statx target {};
     if (::statx(folderFd, name.c_str(), AT_STATX_DONT_SYNC, STATX_MODE | STATX_UID | STATX_GID, &target) != 0)
         return false;
-    return ReadEntries(path, target.stx_mode, target.stx_uid, target.stx_gid, S_ISDIR(target.stx_mode), entries);
+    return ReadEntries(folderFd, name, path, target.stx_mode, target.stx_uid, target.stx_gid, S_ISDIR(target.stx_mode),
+                       entries);
 }
 
 bool ReadAccessEntries(const std::string& path, std::vector<AclEntry>& entries)
@@ -112,7 +140,7 @@ bool ReadAccessEntries(const std::string& path, std::vector<AclEntry>& entries)
         return false;
     if (leaf.empty()) { // "/" itself
         struct stat st {};
-        return ::stat("/", &st) == 0 && ReadEntries("/", st.st_mode, st.st_uid, st.st_gid, true, entries);
+        return ::stat("/", &st) == 0 && ReadEntries(parent.Get(), ".", "/", st.st_mode, st.st_uid, st.st_gid, true, entries);
     }
     FolderEntry info;
     return DescribeEntry(parent.Get(), leaf.c_str(), info) && ReadAccessEntries(parent.Get(), leaf, info, entries);
