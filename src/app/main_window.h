@@ -1,6 +1,7 @@
 #pragma once
 
 #include "common/tool_page.h"
+#include "monitor/file_change_page.h"
 #include "search_permission/file_cacls_page.h"
 #include "search_size_time/file_normal_page.h"
 
@@ -33,7 +34,7 @@ private:
     // Destroyed in reverse order: the monitor page first.
     CFileNormal m_pageNormal;
     CFileCacls m_pageCacls;
-    ToolPage m_pageChange;
+    CFileChange m_pageChange;
     QTabWidget* m_tab = nullptr;
     QIcon m_hIcon;
 };

@@ -63,13 +63,11 @@ int GetOsVersionName(std::string& name)
     return 11;
 }
 
-int WriteTextFile(const std::string& path, const std::string& text, bool bNewLine, bool bAppend)
+std::string GbkLines(const std::string& text)
 {
-    if (path.empty())
-        return 0;
     // GBK keeps ASCII as it is and no byte of a two- or four-byte character
     // is a line feed, so line ends are made after the conversion.
-    const std::string gbk = platform::Utf8ToGbk(text) + (bNewLine ? "\n" : "");
+    const std::string gbk = platform::Utf8ToGbk(text);
     std::string lines;
     lines.reserve(gbk.size() + gbk.size() / 16 + 2);
     size_t start = 0;
@@ -78,5 +76,12 @@ int WriteTextFile(const std::string& path, const std::string& text, bool bNewLin
         lines += "\r\n";
     }
     lines.append(gbk, start, std::string::npos);
-    return platform::WriteWholeFile(path, lines, bAppend) ? 1 : 0;
+    return lines;
+}
+
+int WriteTextFile(const std::string& path, const std::string& text, bool bNewLine, bool bAppend)
+{
+    if (path.empty())
+        return 0;
+    return platform::WriteWholeFile(path, GbkLines(bNewLine ? text + '\n' : text), bAppend, true) ? 1 : 0;
 }

@@ -36,3 +36,6 @@ int GetOsVersionName(std::string& name);
 // appending; `bNewLine` adds a line end. 1 only when everything was
 // written and the file closed without error; 0 for an empty path.
 int WriteTextFile(const std::string& path, const std::string& text, bool bNewLine, bool bAppend);
+
+// `text` (UTF-8) as written for people: GBK, each line feed as CR LF.
+std::string GbkLines(const std::string& text);

@@ -82,6 +82,16 @@ void ResultModel::Append(std::vector<ResultRow>&& rows)
     endInsertRows();
 }
 
+void ResultModel::PrependNumbered(std::vector<ResultRow>&& rows)
+{
+    if (rows.empty())
+        return;
+    beginInsertRows({}, 0, static_cast<int>(rows.size()) - 1);
+    for (ResultRow& row : rows)
+        m_rows.push_front(std::move(row));
+    endInsertRows();
+}
+
 void ResultModel::RemoveRow(int row)
 {
     beginRemoveRows({}, row, row);

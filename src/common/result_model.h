@@ -39,6 +39,9 @@ public:
 
     // Appends rows, numbering each with the row count before it plus 1.
     void Append(std::vector<ResultRow>&& rows);
+    // Puts numbered rows at the top, one after the other: the last ends on
+    // top.
+    void PrependNumbered(std::vector<ResultRow>&& rows);
     void RemoveRow(int row);
     // Removes the rows marked in `remove` (one flag per row) at once.
     void RemoveRows(const std::vector<bool>& remove);

@@ -93,7 +93,7 @@ void ResultPage::OnCommand(int id)
     else if (id == m_setup.invertId)
         m_model->InvertChecks();
     else if (id == m_setup.clearId)
-        m_model->Clear();
+        ClearList();
     else if (id == m_setup.exportId)
         Export();
     else if (id == m_setup.aboutId)
@@ -161,7 +161,7 @@ void ResultPage::Export()
         return;
     std::string text = ExportHeader();
     for (int i = 0; i < count; ++i)
-        text += ExportLine(m_setup.exportNewestFirst ? count - 1 - i : i);
+        text += ExportLine(m_setup.exportBottomUp ? count - 1 - i : i);
     if (WriteTextFile(path, text, false, false))
         MessageBox(this, "保存成功！位置[" + path + "]。", platform::BoxButtons::Ok, platform::BoxIcon::Information);
     else
@@ -228,10 +228,20 @@ bool ResultPage::StartWorker(PageWorker::Job job)
     return true;
 }
 
+void ResultPage::OnRowsArrived(std::vector<ResultRow>&& rows)
+{
+    m_model->Append(std::move(rows));
+}
+
+void ResultPage::ClearList()
+{
+    m_model->Clear();
+}
+
 void ResultPage::StopWorker()
 {
     m_worker.Stop();
-    m_model->Append(m_rowQueue.Take());
+    OnRowsArrived(m_rowQueue.Take());
     m_drainTimer.stop();
     m_bDraining = false;
 }
@@ -240,7 +250,7 @@ void ResultPage::DrainRows()
 {
     // Read before taking: once the job has ended, every row it found is queued.
     const bool ended = !m_worker.IsRunning();
-    m_model->Append(m_rowQueue.Take());
+    OnRowsArrived(m_rowQueue.Take());
     if (ended && m_bDraining) {
         StopWorker();
         OnWorkerFinished();

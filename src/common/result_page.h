@@ -22,7 +22,7 @@ struct ResultListSetup {
     platform::BoxIcon detailsIcon;
     const char* exportFilters;   // "文本 (*.txt)|*.txt|所有文件(*.*)|*.*|"
     const char* exportExtension; // ".txt"
-    bool exportNewestFirst;
+    bool exportBottomUp;          // the export writes the last row first
     std::vector<int> startFields; // Enter in one of these starts the page
     std::vector<ResultColumn> columns;
 };
@@ -77,6 +77,10 @@ protected:
     virtual void OnOpenFolderFailed(const std::string&, int) {}
     // The worker has ended by itself and its rows are all in the list.
     virtual void OnWorkerFinished() {}
+    // Rows from the worker reach the list; by default appended as they are.
+    virtual void OnRowsArrived(std::vector<ResultRow>&& rows);
+    // "清空列表(&C)".
+    virtual void ClearList();
 
     // Starts `job`, whose rows go through Rows(); false while one runs.
     bool StartWorker(PageWorker::Job job);

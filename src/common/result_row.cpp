@@ -15,6 +15,20 @@ std::pair<size_t, size_t> NameSpan(std::string_view path)
 
 } // namespace
 
+std::string_view ResultRow::Path() const
+{
+    const std::string_view all = path.View();
+    const size_t nul = all.find('\0');
+    return nul == std::string_view::npos ? all : all.substr(nul + 1);
+}
+
+std::string_view ResultRow::FormerPath() const
+{
+    const std::string_view all = path.View();
+    const size_t nul = all.find('\0');
+    return nul == std::string_view::npos ? std::string_view() : all.substr(0, nul);
+}
+
 std::string_view ResultRow::Name() const
 {
     const std::string_view all = Path();

@@ -44,7 +44,9 @@ private:
 // One row of a result list, kept compact; its column texts are made by the
 // page when shown or exported.
 struct ResultRow {
-    CompactText path;      // raw bytes: a file's full path, or a folder's path ending in "/"
+    // Raw bytes: a file's full path, or a folder's path ending in "/". A
+    // rename keeps the former path before a NUL, which no path holds.
+    CompactText path;
     int64_t number = 0;    // the page's: a size in KB ...
     int64_t time = 0;      // seconds since 1970; 0 for none
     platform::FileId id;   // the object found
@@ -52,7 +54,10 @@ struct ResultRow {
     uint8_t kind = 0;      // the page's: file, folder, event ...
     bool checked = true;
 
-    std::string_view Path() const { return path.View(); }
+    // The path now; for a rename, the new one.
+    std::string_view Path() const;
+    // The path a rename came from; empty for other rows.
+    std::string_view FormerPath() const;
     // The name: the part after the last "/" (for a folder row, of its own
     // path without the final "/").
     std::string_view Name() const;

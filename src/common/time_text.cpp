@@ -13,12 +13,17 @@
 
 namespace {
 
+std::tm LocalTime(TimeValue value)
+{
+    const std::time_t t = static_cast<std::time_t>(value);
+    std::tm tm {};
+    localtime_r(&t, &tm);
+    return tm;
+}
+
 std::tm LocalNow()
 {
-    const std::time_t now = static_cast<std::time_t>(platform::Ui().Now());
-    std::tm tm {};
-    localtime_r(&now, &tm);
-    return tm;
+    return LocalTime(platform::Ui().Now());
 }
 
 std::string DateTimeText(int year, int month, int day, const std::tm& timeOfDay)
@@ -58,8 +63,7 @@ long long LeadingNumber(const std::string& piece)
 
 std::string FormatToday()
 {
-    const std::tm tm = LocalNow();
-    return Format("%d-%d-%d", tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday);
+    return FormatDay(platform::Ui().Now());
 }
 
 std::string FormatNow()
@@ -89,10 +93,20 @@ std::string FormatStamp()
 
 std::string FormatTimeValue(TimeValue value)
 {
-    const std::time_t t = static_cast<std::time_t>(value);
-    std::tm tm {};
-    localtime_r(&t, &tm);
+    const std::tm tm = LocalTime(value);
     return DateTimeText(tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm);
+}
+
+std::string FormatDay(TimeValue value)
+{
+    const std::tm tm = LocalTime(value);
+    return Format("%d-%d-%d", tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday);
+}
+
+std::string FormatClock(TimeValue value)
+{
+    const std::tm tm = LocalTime(value);
+    return Format("%d:%d:%d", tm.tm_hour, tm.tm_min, tm.tm_sec);
 }
 
 std::optional<TimeValue> ParseTimeText(std::string text)

@@ -15,8 +15,11 @@ std::string FormatNow();                   // "2020-3-5 9:7:2"
 std::string FormatNowMinusDays(int days);  // the same, `days` calendar days back
 std::string FormatStamp();                 // "2020-03-05 09:07:02"
 
-// A time value as local time, "2020-3-5 9:7:2".
+// A time value as local time: "2020-3-5 9:7:2", its day "2020-3-5" and its
+// time of day "9:7:2".
 std::string FormatTimeValue(TimeValue value);
+std::string FormatDay(TimeValue value);
+std::string FormatClock(TimeValue value);
 
 // A typed local date and time, "2020-3-5 9:07:02" with "/" or "-" in the
 // date, runs of separators allowed and full-width colons between the

@@ -3,13 +3,14 @@
 #include "platform/fs_path.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 
 namespace platform {
 
-bool WriteWholeFile(const std::string& path, std::string_view bytes, bool append)
+bool WriteWholeFile(const std::string& path, std::string_view bytes, bool append, bool sync)
 {
     std::string leaf;
     UniqueFd parent = OpenParentOf(path, leaf);
@@ -28,9 +29,20 @@ bool WriteWholeFile(const std::string& path, std::string_view bytes, bool append
         bytes.remove_prefix(static_cast<size_t>(n));
     }
     // Some file systems report a full disk only here; devices cannot sync.
-    if (::fsync(file.Get()) != 0 && errno != EINVAL && errno != EROFS)
+    if (sync && ::fsync(file.Get()) != 0 && errno != EINVAL && errno != EROFS)
         return false;
     return ::close(file.Release()) == 0;
+}
+
+} // namespace platform
+
+namespace platform {
+
+bool MakeFolder(const std::string& path)
+{
+    std::string leaf;
+    UniqueFd parent = OpenParentOf(path, leaf);
+    return parent.IsOpen() && !leaf.empty() && ::mkdirat(parent.Get(), leaf.c_str(), 0755) == 0;
 }
 
 } // namespace platform

@@ -59,7 +59,26 @@ const DialogTemplate kTemplates[] = {
          {IDC_CACLS_LIST, ControlKind::List, 7, 44, 384, 236, "", kVisible, 0, "查找结果"},
          {IDC_STATUS, ControlKind::Text, 7, 284, 427, 10, "统计", kVisible},
      }},
-    {IDD_MONITOR_PAGE, 440, 297, "", "宋体", 9, {}},
+    {IDD_MONITOR_PAGE, 440, 297, "", "宋体", 9,
+     {
+         {kNoId, ControlKind::Text, 2, 7, 34, 11, "选择路径", kVisible},
+         {IDC_PATH, ControlKind::Edit, 43, 4, 248, 15, "", kVisible},
+         {IDC_FILTER, ControlKind::Edit, 299, 4, 44, 15, "*.*", kVisible, 0, "文件类型"},
+         {IDC_FILTER_PRESETS, ControlKind::DropList, 350, 5, 36, 15, "", kVisible, 0, "常用类型"},
+         {IDC_BROWSE, ControlKind::Button, 394, 3, 42, 16, "浏览..", kVisible},
+         {kNoId, ControlKind::Text, 2, 27, 38, 11, "监听事件", kVisible},
+         {IDC_WATCH_ADD, ControlKind::Check, 44, 25, 32, 12, "新增", kVisible},
+         {IDC_WATCH_MODIFY, ControlKind::Check, 86, 25, 32, 12, "修改", kVisible},
+         {IDC_WATCH_DELETE, ControlKind::Check, 128, 25, 32, 12, "删除", kVisible},
+         {IDC_WATCH_RENAME, ControlKind::Check, 170, 25, 32, 12, "命名", kVisible},
+         {IDC_WATCH_OTHER, ControlKind::Check, 212, 25, 32, 12, "其他", kVisible},
+         {IDC_AUTO_CLEAR, ControlKind::Check, 297, 25, 116, 12, "超过10000行自动清空", kVisible},
+         {IDC_MONITOR_LIST, ControlKind::List, 2, 42, 384, 236, "", kVisible, 0, "变化列表"},
+         {IDC_START, ControlKind::Button, 394, 41, 42, 16, "开始", kVisible},
+         {IDC_STOP, ControlKind::Button, 394, 70, 42, 16, "停止", kVisible},
+         {IDC_LOG, ControlKind::Check, 393, 99, 45, 16, "记录日志", kVisible},
+         {IDC_STATUS, ControlKind::Text, 2, 280, 434, 10, "功能描述：监控指定目录的文件变化情况。", kVisible},
+     }},
 };
 
 } // namespace

@@ -45,6 +45,16 @@ constexpr int IDC_CACLS_LIST = 1002;
 constexpr int IDC_ACCOUNT = 1031;
 constexpr int IDC_ACCOUNT_PRESETS = 1045;
 
+// Monitor page controls
+constexpr int IDC_MONITOR_LIST = 1001;
+constexpr int IDC_WATCH_ADD = 1007;
+constexpr int IDC_WATCH_MODIFY = 1008;
+constexpr int IDC_WATCH_DELETE = 1009;
+constexpr int IDC_WATCH_RENAME = 1010;
+constexpr int IDC_WATCH_OTHER = 1011;
+constexpr int IDC_LOG = 1013;
+constexpr int IDC_AUTO_CLEAR = 1043;
+
 // Context menus and their commands
 constexpr int IDR_MENU_CACLS = 132;
 constexpr int IDR_MENU_CHANGE = 133;

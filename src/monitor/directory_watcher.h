@@ -1,0 +1,63 @@
+#pragma once
+
+#include "common/row_queue.h"
+#include "platform/change_notifier.h"
+
+#include <atomic>
+#include <chrono>
+#include <functional>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+// What a change row's kind field holds.
+enum ChangeKind : uint8_t { kOtherChange = 0, kAdded = 1, kRemoved = 2, kModified = 3, kRenamed = 4 };
+
+// What the watcher has to tell the user besides rows.
+enum class WatchNotice { CannotOpen, Overflow, WatchLimit };
+
+// Watches a folder tree, one inotify watch per folder, and turns what the
+// kernel reports into change rows: every change its own row, a rename one
+// row with the former and the new path (paired by cookie, also across
+// folders and across reads), a move out of the tree a removal, a move in an
+// addition. Folders that appear are watched at once and what is already in
+// them is reported as added; a folder renamed inside the tree keeps its
+// subtree's paths right.
+class DirectoryWatcher {
+public:
+    using Notify = std::function<void(WatchNotice)>;
+
+    // `root` ends in "/".
+    DirectoryWatcher(std::string root, platform::ChangeNotifier& notifier, RowSink& sink, Notify notify);
+
+    // Watches until the notifier is interrupted, `stop` is raised, a read
+    // fails or the watched folder itself goes.
+    void Run(const std::atomic<bool>& stop);
+
+private:
+    struct PendingMove {
+        uint32_t cookie;
+        std::string relative;
+        bool isFolder;
+        std::chrono::steady_clock::time_point deadline;
+    };
+
+    void WatchTree(const std::string& relative, bool reportContents, const std::atomic<bool>& stop);
+    // False when the watched folder itself is gone.
+    bool Handle(const platform::RawChange& change, const std::atomic<bool>& stop);
+    void EndMove(const PendingMove& move);
+    void RenameFolders(const std::string& from, const std::string& to);
+    void UnwatchFolders(const std::string& prefix);
+    void Emit(ChangeKind kind, const std::string& relative, const std::string& formerRelative = {});
+    void NoticeOnce(WatchNotice notice);
+    int MillisecondsToNextDeadline() const;
+
+    std::string m_root;
+    platform::ChangeNotifier& m_notifier;
+    RowSink& m_sink;
+    Notify m_notify;
+    std::unordered_map<int, std::string> m_folders; // watch → folder relative to the root, "" or ending in "/"
+    std::vector<PendingMove> m_pending;             // moves whose other half has not come yet
+    bool m_toldOverflow = false;
+    bool m_toldWatchLimit = false;
+};
