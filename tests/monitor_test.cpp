@@ -1,0 +1,280 @@
+#include "common/log.h"
+#include "common/result_view.h"
+#include "fake_ui.h"
+#include "monitor/change_rules.h"
+#include "monitor/file_change_page.h"
+#include "page_driver.h"
+#include "resources/resource_ids.h"
+#include "temp_tree.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+
+namespace {
+
+using namespace res;
+
+TEST(LogTest, OneGbkFilePerDayWithStampedLines)
+{
+    ScopedTimeZone zone("UTC0");
+    FakeUi ui;
+    TempTree t;
+    CLog log(t.Root() + "/");
+    ui.SetLocalNow(2020, 3, 5, 23, 59, 59);
+    EXPECT_EQ(log.Write("7\t修改\t/srv/a.txt", true, true), 1);
+    EXPECT_EQ(log.Write("7\t修改\t/srv/a.txt", true, true), 1); // repeats allowed
+    EXPECT_EQ(log.Write("7\t修改\t/srv/a.txt", true, false), 1); // skipped
+    ui.SetLocalNow(2020, 3, 6, 0, 0, 1);
+    EXPECT_EQ(log.Write("8\t新增\t/srv/b", true, true), 1);
+
+    const std::string line = "2020-03-05 23:59:59\t7\t\xD0\xDE\xB8\xC4\t/srv/a.txt\r\n";
+    EXPECT_EQ(ReadBytes(t / "2020-3-5.log"), line + line);
+    EXPECT_EQ(ReadBytes(t / "2020-3-6.log"), "2020-03-06 00:00:01\t8\t\xD0\xC2\xD4\xF6\t/srv/b\r\n");
+
+    // Appends, never replaces.
+    EXPECT_EQ(log.Write("9\t删除\t/srv/b", true, true), 1);
+    EXPECT_EQ(ReadBytes(t / "2020-3-6.log"), "2020-03-06 00:00:01\t8\t\xD0\xC2\xD4\xF6\t/srv/b\r\n"
+                                             "2020-03-06 00:00:01\t9\t\xC9\xBE\xB3\xFD\t/srv/b\r\n");
+
+    CLog missing(t / "no-such-folder/");
+    EXPECT_EQ(missing.Write("x", true, true), 0);
+}
+
+TEST(KeepChangeTest, FilterKindsAndRepeats)
+{
+    MonitorSwitches asp;
+    asp.m_strFilter = ".asp";
+    MonitorSwitches noFilter;
+    noFilter.m_bFilterOn = false;
+    MonitorSwitches noAdd;
+    noAdd.m_bAdd = false;
+    struct Case {
+        const MonitorSwitches& switches;
+        uint8_t kind;
+        const char *name, *newName, *last;
+        bool kept;
+    };
+    const Case cases[] = {
+        {asp, kModified, "x.aspx", "", "", true},      // a plain substring test
+        {asp, kModified, "b.ASP.bak", "", "", true},
+        {asp, kModified, "a.txt", "", "", false},
+        {asp, kRenamed, "a.txt", "a.asp", "", false},  // the new name must begin with it
+        {asp, kRenamed, "a.txt", ".asp", "", true},
+        {asp, kRenamed, "a.asp", "b.txt", "", true},
+        {noFilter, kAdded, "anything", "", "", true},
+        {noAdd, kAdded, "a", "", "", false},
+        {noAdd, kRemoved, "a", "", "a", true},         // only additions and modifications repeat
+        {noFilter, kModified, "a.txt", "", "a.txt", false},
+        {noFilter, kModified, "A.TXT", "", "a.txt", true},
+        {noFilter, kOtherChange, "a", "", "", false},  // other is off by default
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(KeepChange(c.switches, c.kind, c.name, c.newName, c.last), c.kept) << c.name << " " << c.newName;
+}
+
+class MonitorPageTest : public ::testing::Test {
+protected:
+    MonitorPageTest()
+    {
+        page.Create(IDD_MONITOR_PAGE, nullptr);
+        root = t.Folder("watched");
+        outside = t.Folder("outside");
+    }
+    ~MonitorPageTest() override { page.StopWatching(); }
+
+    void Watch()
+    {
+        drive.Type(IDC_PATH, root);
+        drive.Click(IDC_START);
+        drive.Pump(50); // the watches are in place
+    }
+    // Pumps until the list holds `rows` rows, or a while has passed.
+    void WaitRows(int rows)
+    {
+        for (int i = 0; i < 400 && page.Model().Count() < rows; ++i)
+            drive.Pump(5);
+        drive.Pump(60); // and nothing more comes
+    }
+    std::vector<std::string> Top() { return {Text(0, 0), Text(0, 2), Text(0, 3), Text(0, 4)}; }
+    std::string Text(int row, int column) { return page.Model().Text(row, column); }
+
+    ScopedTimeZone zone {"UTC0"};
+    FakeUi ui;
+    CFileChange page;
+    PageDriver drive {page};
+    TempTree t;
+    std::string root, outside;
+};
+
+TEST_F(MonitorPageTest, RealChangesBecomeRows)
+{
+    ui.SetLocalNow(2020, 3, 5, 9, 5, 3);
+    Watch();
+    EXPECT_EQ(drive.Text(IDC_STATUS), "监控中..");
+    EXPECT_FALSE(drive.Enabled(IDC_START));
+    const std::string a = root + "/a.txt";
+    struct Step {
+        std::function<void()> act;
+        std::vector<std::string> top; // ID, event, detail, current path
+    };
+    const Step steps[] = {
+        {[&] { t.File("watched/a.txt", "1"); }, {"1", "新增", a, a}},
+        {[&] { std::ofstream(a, std::ios::app) << "more"; std::ofstream(a, std::ios::app) << "more"; },
+         {"1", "新增", a, a}}, // writes to the file just added: repeats
+        {[&] { t.Folder("watched/sub"); }, {"2", "新增", root + "/sub", root + "/sub"}},
+        {[&] { std::ofstream(a, std::ios::app) << "x"; }, {"3", "修改", a, a}},
+        {[&] { std::rename(a.c_str(), (root + "/b.txt").c_str()); },
+         {"4", "命名", a + " 命名为 " + root + "/b.txt", root + "/b.txt"}},
+        {[&] { std::rename((root + "/b.txt").c_str(), (root + "/sub/c.txt").c_str()); },
+         {"5", "命名", root + "/b.txt 命名为 " + root + "/sub/c.txt", root + "/sub/c.txt"}},
+        {[&] { std::rename((root + "/sub/c.txt").c_str(), (outside + "/c.txt").c_str()); },
+         {"6", "删除", root + "/sub/c.txt", root + "/sub/c.txt"}},
+        {[&] { std::rename((outside + "/c.txt").c_str(), (root + "/in.txt").c_str()); },
+         {"7", "新增", root + "/in.txt", root + "/in.txt"}},
+        {[&] { ::unlink((root + "/in.txt").c_str()); }, {"8", "删除", root + "/in.txt", root + "/in.txt"}},
+    };
+    int expectedRows = 0;
+    for (const Step& step : steps) {
+        step.act();
+        expectedRows = std::stoi(step.top[0]);
+        WaitRows(expectedRows);
+        EXPECT_EQ(page.Model().Count(), expectedRows) << step.top[2];
+        EXPECT_EQ(Top(), step.top);
+    }
+    EXPECT_EQ(Text(0, 1), "9:5:3");
+    EXPECT_FALSE(page.Model().Row(0).checked);
+
+    // A folder made with a file in it at once: both, the file too.
+    ::mkdir((root + "/new").c_str(), 0755);
+    std::ofstream(root + "/new/inside.txt") << "x";
+    WaitRows(expectedRows + 2);
+    ASSERT_GE(page.Model().Count(), expectedRows + 2);
+    EXPECT_EQ(Text(1, 4), root + "/new");
+    EXPECT_EQ(Text(0, 4), root + "/new/inside.txt");
+
+    // A folder renamed inside the tree keeps its subtree's paths right.
+    const int before = page.Model().Count();
+    std::rename((root + "/new").c_str(), (root + "/renamed").c_str());
+    WaitRows(before + 1);
+    std::ofstream(root + "/renamed/later.txt") << "x";
+    WaitRows(before + 2);
+    EXPECT_EQ(Text(0, 4), root + "/renamed/later.txt");
+    EXPECT_EQ(Text(0, 2), "新增");
+
+    drive.Select({0});
+    page.ShowDetails();
+    EXPECT_EQ(ui.messages.back().text, "ID:" + Text(0, 0) + "\n\n时间:9:5:3\n\n类型:新增\n\n文件:" + root
+                  + "/renamed/later.txt\n\n备注:" + root + "/renamed/later.txt");
+    EXPECT_EQ(ui.messages.back().icon, platform::BoxIcon::Warning);
+}
+
+TEST_F(MonitorPageTest, FilterAndSwitches)
+{
+    drive.Type(IDC_FILTER, "*.asp");
+    Watch();
+    t.File("watched/x.aspx");
+    t.File("watched/a.txt");
+    WaitRows(1);
+    ASSERT_EQ(page.Model().Count(), 1);
+    EXPECT_EQ(Text(0, 4), root + "/x.aspx");
+    std::rename((root + "/a.txt").c_str(), (root + "/a.asp").c_str()); // neither name qualifies
+    WaitRows(2);
+    EXPECT_EQ(page.Model().Count(), 1);
+
+    drive.Type(IDC_FILTER, "asp"); // no "*." nor ".": everything
+    // Additions and modifications off, at once: making a file (which also
+    // writes it) lists nothing.
+    FindControlAs<QAbstractButton>(&page, IDC_WATCH_ADD)->click();
+    FindControlAs<QAbstractButton>(&page, IDC_WATCH_MODIFY)->click();
+    t.File("watched/new.txt");
+    ::unlink((root + "/a.asp").c_str());
+    WaitRows(2);
+    ASSERT_EQ(page.Model().Count(), 2);
+    EXPECT_EQ(Text(0, 2), "删除");
+}
+
+TEST_F(MonitorPageTest, StopEndsRowsAndRestartNumbersFromOne)
+{
+    Watch();
+    t.File("watched/one");
+    WaitRows(1);
+    page.StopWatching();
+    EXPECT_EQ(drive.Text(IDC_STATUS), "已停止监控。");
+    EXPECT_TRUE(drive.Enabled(IDC_START));
+    EXPECT_TRUE(drive.Enabled(IDC_STOP));
+    t.File("watched/two");
+    drive.Pump(150);
+    EXPECT_EQ(page.Model().Count(), 1);
+
+    Watch();
+    t.File("watched/three");
+    WaitRows(2);
+    ASSERT_EQ(page.Model().Count(), 2); // the first run's row stays
+    EXPECT_EQ(Text(0, 0), "1");
+
+    page.OnCommand(ID_CHANGE_CLEAR);
+    t.File("watched/four");
+    WaitRows(1);
+    EXPECT_EQ(Text(0, 0), "1");
+}
+
+TEST_F(MonitorPageTest, AutomaticClearPast10000Rows)
+{
+    Watch();
+    for (int i = 0; i < 10000; ++i)
+        ::close(::creat((root + "/f" + std::to_string(i)).c_str(), 0644));
+    WaitRows(10000);
+    ASSERT_EQ(page.Model().Count(), 10000);
+    t.File("watched/the-10001st");
+    for (int i = 0; i < 100 && page.Model().Count() != 0; ++i)
+        drive.Pump(5);
+    EXPECT_EQ(page.Model().Count(), 0);
+    t.File("watched/next");
+    WaitRows(1);
+    EXPECT_EQ(Text(0, 0), "1");
+}
+
+TEST_F(MonitorPageTest, ExportOldestFirstWithEachRowsOwnDay)
+{
+    ui.SetLocalNow(2020, 3, 5, 23, 59, 58);
+    Watch();
+    t.File("watched/first");
+    WaitRows(1);
+    ui.SetLocalNow(2020, 3, 6, 0, 0, 2);
+    t.File("watched/second");
+    WaitRows(2);
+    ui.savePath = t / "changes";
+    page.OnCommand(ID_CHANGE_EXPORT);
+    EXPECT_EQ(ui.saveFilters.back(), "日志 (*.log)|*.log|所有文件(*.*)|*.*|");
+    const std::string added = "\xD0\xC2\xD4\xF6";
+    EXPECT_EQ(ReadBytes(t / "changes.log"), "ID\t\xCA\xB1\xBC\xE4\t\xCA\xC2\xBC\xFE\t\xC2\xB7\xBE\xB6\r\n\r\n"
+                                            "1\t2020-3-5 23:59:58\t" + added + "\t" + root + "/first\r\n"
+                                            "2\t2020-3-6 0:0:2\t" + added + "\t" + root + "/second\r\n");
+}
+
+TEST_F(MonitorPageTest, LogAndRefusals)
+{
+    ui.SetLocalNow(2031, 1, 2, 3, 4, 5);
+    const std::string logFile = g_log.Folder() + "2031-1-2.log";
+    std::remove(logFile.c_str());
+    FindControlAs<QAbstractButton>(&page, IDC_LOG)->click();
+    Watch();
+    t.File("watched/logged");
+    WaitRows(1);
+    EXPECT_EQ(ReadBytes(logFile), "2031-01-02 03:04:05\t1\t\xD0\xC2\xD4\xF6\t" + root + "/logged\r\n");
+    std::remove(logFile.c_str());
+    page.StopWatching();
+
+    drive.Type(IDC_PATH, "x");
+    drive.Click(IDC_START);
+    EXPECT_EQ(ui.messages.back().text, "路径不正确，请选择正确的路径！");
+    drive.Type(IDC_PATH, t / "missing");
+    drive.Click(IDC_START);
+    drive.Pump(100);
+    EXPECT_EQ(ui.messages.back().text, "发生错误！可能是权限不足，无法监控。");
+    EXPECT_EQ(ui.messages.back().icon, platform::BoxIcon::Warning);
+    EXPECT_FALSE(drive.Enabled(IDC_START)); // stays watching until Stop
+}
+
+} // namespace
