@@ -53,6 +53,11 @@ public:
         last = text;
         return platform::BoxAnswer::Yes;
     }
+    void ShowMessageLater(QWidget*, const std::string&, const std::string&, platform::BoxIcon, platform::BoxButtons,
+                          std::function<void(platform::BoxAnswer)>) override
+    {
+    }
+    void Sleep(int) override {}
     std::optional<std::string> AskSavePath(QWidget*, const std::string&) override { return "/tmp/vsk-bench-list.txt"; }
     std::optional<std::string> PickFolder(QWidget*, const std::string&, const std::string&) override { return {}; }
     int Open(const std::string&) override { return 0; }

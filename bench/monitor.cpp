@@ -42,6 +42,11 @@ public:
         std::fprintf(stderr, "box: %s\n", text.c_str());
         return platform::BoxAnswer::Ok;
     }
+    void ShowMessageLater(QWidget*, const std::string&, const std::string&, platform::BoxIcon, platform::BoxButtons,
+                          std::function<void(platform::BoxAnswer)>) override
+    {
+    }
+    void Sleep(int) override {}
     std::optional<std::string> AskSavePath(QWidget*, const std::string&) override { return {}; }
     std::optional<std::string> PickFolder(QWidget*, const std::string&, const std::string&) override { return {}; }
     int Open(const std::string&) override { return 0; }

@@ -30,6 +30,11 @@ public:
             return platform::BoxAnswer::Ok;
         return answerYes ? platform::BoxAnswer::Yes : platform::BoxAnswer::No;
     }
+    void ShowMessageLater(QWidget* owner, const std::string& text, const std::string& title, platform::BoxIcon icon,
+                          platform::BoxButtons buttons, std::function<void(platform::BoxAnswer)> answered) override
+    {
+        answered(ShowMessage(owner, text, title, icon, buttons));
+    }
     std::optional<std::string> AskSavePath(QWidget*, const std::string& filters) override
     {
         saveFilters.push_back(filters);
@@ -52,6 +57,7 @@ public:
         return true;
     }
     int64_t Now() override { return now; }
+    void Sleep(int milliseconds) override { sleeps.push_back(milliseconds); }
 
     // Sets the clock to a local date and time of the current time zone.
     void SetLocalNow(int year, int month, int day, int hour, int minute, int second)
@@ -76,6 +82,7 @@ public:
     std::vector<std::string> opened, revealed;
     int64_t now = 0;
     int openError = 0;
+    std::vector<int> sleeps;
 };
 
 // Sets the process time zone for the life of the object.

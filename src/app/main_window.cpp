@@ -1,18 +1,31 @@
 #include "app/main_window.h"
 
+#include "app/about_dialog.h"
+#include "app/http.h"
+#include "app/stored_constants.h"
+#include "app/update_notice.h"
+#include "common/clickable_label.h"
 #include "common/dialog_builder.h"
+#include "common/message_box.h"
+#include "resources/maker.h"
 #include "resources/pictures.h"
 #include "resources/resource_ids.h"
 
 #include <QApplication>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QMenu>
 #include <QTabWidget>
 
 namespace {
 
 // Captions of the tabs, in tab order.
 const char* const kTabCaptions[] = {"文件大小/时间查找", "文件权限查找", "文件动态监控"};
+
+QString FromUtf8(const std::string& text)
+{
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
 
 QFont NewsFont()
 {
@@ -32,12 +45,27 @@ CVskLumivoDlg::CVskLumivoDlg() : m_hIcon(res::LoadIcon(res::IDI_MAIN))
     OnInitDialog();
 }
 
+CVskLumivoDlg::~CVskLumivoDlg()
+{
+    qApp->removeEventFilter(this);
+}
+
 void CVskLumivoDlg::OnInitDialog()
 {
     const DialogBuilder builder(res::FindTemplate(res::IDD_MAIN));
     builder.Build(this);
     setFixedSize(builder.DialogSize());
     setWindowIcon(m_hIcon);
+
+    // The platform has no system menu to extend: the about item is offered
+    // on the banner's context menu.
+    QWidget* banner = FindControl(this, res::IDC_BANNER);
+    banner->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(banner, &QWidget::customContextMenuRequested, this, [this, banner](const QPoint& position) {
+        QMenu menu(this);
+        menu.addAction(QString::fromUtf8(res::kAboutItem), this, &CVskLumivoDlg::OnAboutClicked);
+        menu.exec(banner->mapToGlobal(position));
+    });
 
     m_tab = FindControlAs<QTabWidget>(this, res::IDC_TAB);
     for (const char* caption : kTabCaptions)
@@ -50,14 +78,38 @@ void CVskLumivoDlg::OnInitDialog()
     m_pageNormal.show();
     PlacePages();
 
-    FindControl(this, res::IDC_NEWS)->setFont(NewsFont());
-    FindControlAs<QLabel>(this, res::IDC_ABOUT_LINK)->setStyleSheet("color: #0000ff;");
+    auto* news = FindControlAs<ClickableLabel>(this, res::IDC_NEWS);
+    news->setFont(NewsFont());
+    news->setCursor(Qt::PointingHandCursor);
+    connect(news, &ClickableLabel::clicked, this, &CVskLumivoDlg::OnNewsClicked);
+    auto* about = FindControlAs<ClickableLabel>(this, res::IDC_ABOUT_LINK);
+    about->setStyleSheet("color: #0000ff;");
+    connect(about, &ClickableLabel::clicked, this, &CVskLumivoDlg::OnAboutClicked);
+
+    m_newsTimer.setInterval(5000);
+    connect(&m_newsTimer, &QTimer::timeout, this, &CVskLumivoDlg::OnTimer);
+    m_newsTimer.start();
+
+    m_homeUrl = Unscrambled(StoredConstant::HomeUrl);
+    m_defaultNewsTitle = Unscrambled(StoredConstant::DefaultNewsTitle);
+    m_newsFeedUrl = Unscrambled(StoredConstant::NewsFeedUrl);
+    m_updatePageUrl = Unscrambled(StoredConstant::UpdatePageUrl);
+    m_versionInfoUrl = Unscrambled(StoredConstant::VersionInfoUrl);
+    setWindowTitle(FromUtf8(res::kMainCaption + m_homeUrl));
+    g_http.m_homePage = m_homeUrl;
+    m_newsUrl = m_homeUrl;
+    m_newsTitle = m_defaultNewsTitle;
 
     m_tab->setCurrentIndex(0);
     connect(m_tab, &QTabWidget::currentChanged, this, &CVskLumivoDlg::OnSelChangeTab);
     // Enter and Escape never close the window nor press a button in it;
     // a page may start its search on Enter.
     qApp->installEventFilter(this);
+
+    m_versionFetch = std::make_unique<DelayedFetch>(this, 2000, m_versionInfoUrl,
+                                                    [this](int, const std::string& text) { CheckForUpdate(text); });
+    m_newsFetch = std::make_unique<DelayedFetch>(
+        this, 4000, m_newsFeedUrl, [this](int downloaded, const std::string& text) { LoadNewsList(downloaded, text); });
 }
 
 ToolPage* CVskLumivoDlg::Page(int index)
@@ -110,4 +162,71 @@ bool CVskLumivoDlg::eventFilter(QObject* watched, QEvent* event)
         }
     }
     return QDialog::eventFilter(watched, event);
+}
+
+void CVskLumivoDlg::CheckForUpdate(const std::string& versionDocument)
+{
+    const VersionInfo info = ParseVersionDocument(versionDocument);
+    if (!OffersNewerVersion(info.version))
+        return;
+    // Asked without a modal loop: the window stays usable meanwhile.
+    platform::Ui().ShowMessageLater(this, UpdateQuestion(info), res::kAppName, platform::BoxIcon::Information,
+                                    platform::BoxButtons::YesNo, [this, info](platform::BoxAnswer answer) {
+                                        if (answer == platform::BoxAnswer::Yes)
+                                            platform::Ui().Open(UpdatePage(info, m_updatePageUrl));
+                                    });
+}
+
+void CVskLumivoDlg::LoadNewsList(int downloaded, const std::string& newsDocument)
+{
+    m_newsItems.clear();
+    m_newsPos = 0;
+    if (!downloaded) {
+        m_newsUrl = m_homeUrl;
+        m_newsTitle = m_defaultNewsTitle;
+        m_newsColor = "7";
+        return;
+    }
+    m_newsItems = ParseNewsDocument(newsDocument);
+}
+
+void CVskLumivoDlg::OnTimer()
+{
+    if (m_newsItems.empty()) {
+        m_newsUrl = m_homeUrl;
+        m_newsTitle = m_defaultNewsTitle;
+        m_newsColor = "7";
+    } else {
+        if (m_newsPos >= m_newsItems.size())
+            m_newsPos = 0;
+        const NewsItem item = ParseNewsItem(m_newsItems[m_newsPos++]);
+        m_newsUrl = item.url;
+        m_newsTitle = item.title;
+        m_newsColor = item.color;
+    }
+    ShowNewsTitle();
+}
+
+void CVskLumivoDlg::ShowNewsTitle()
+{
+    auto* news = FindControlAs<QLabel>(this, res::IDC_NEWS);
+    news->setText(FromUtf8(m_newsTitle));
+    QPalette palette = news->palette();
+    palette.setColor(QPalette::WindowText, QColor::fromRgb(::NewsColor(m_newsColor)));
+    news->setPalette(palette);
+}
+
+void CVskLumivoDlg::OnNewsClicked()
+{
+    if (m_newsUrl.empty())
+        m_newsUrl = m_homeUrl;
+    // A link from a fetched document is opened only as a web address.
+    if (IsWebAddress(m_newsUrl))
+        platform::Ui().Open(m_newsUrl);
+}
+
+void CVskLumivoDlg::OnAboutClicked()
+{
+    CAboutDlg about(this);
+    about.exec();
 }

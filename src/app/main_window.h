@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/delayed_fetch.h"
 #include "common/tool_page.h"
 #include "monitor/file_change_page.h"
 #include "search_permission/file_cacls_page.h"
@@ -7,20 +8,38 @@
 
 #include <QDialog>
 #include <QIcon>
+#include <QTimer>
+
+#include <memory>
+#include <string>
+#include <vector>
 
 class QTabWidget;
 
-// The main window: banner, the three tool tabs, and the link line below.
-// Pages are children placed over the tab area, one visible at a time.
+// The main window: banner, the three tool tabs, and the link line below;
+// the update notice and the (hidden) news line. Pages are children placed
+// over the tab area, one visible at a time.
 class CVskLumivoDlg : public QDialog {
     Q_OBJECT
 public:
     CVskLumivoDlg();
+    ~CVskLumivoDlg() override;
 
     // The page rectangle in the window: the window shrunk by 20 on the
     // left and right, 100 at the top and 40 at the bottom.
     QRect PageRect() const;
     ToolPage* Page(int index);
+
+    // What the two background fetches hand over, on this thread.
+    void CheckForUpdate(const std::string& versionDocument);
+    void LoadNewsList(int downloaded, const std::string& newsDocument);
+    // Timer 1: the next news item.
+    void OnTimer();
+    void OnNewsClicked();
+    void OnAboutClicked();
+    const std::string& NewsTitle() const { return m_newsTitle; }
+    const std::string& NewsUrl() const { return m_newsUrl; }
+    const std::string& NewsColor() const { return m_newsColor; }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -30,11 +49,25 @@ private:
     void OnInitDialog();
     void OnSelChangeTab(int index);
     void PlacePages();
+    void ShowNewsTitle();
 
     // Destroyed in reverse order: the monitor page first.
     CFileNormal m_pageNormal;
     CFileCacls m_pageCacls;
     CFileChange m_pageChange;
+    std::string m_homeUrl;
+    std::string m_defaultNewsTitle;
+    std::string m_newsFeedUrl;
+    std::string m_updatePageUrl;
+    std::string m_versionInfoUrl;
     QTabWidget* m_tab = nullptr;
     QIcon m_hIcon;
+    std::vector<std::string> m_newsItems;
+    size_t m_newsPos = 0; // the next item to show
+    std::string m_newsUrl;
+    std::string m_newsTitle;
+    std::string m_newsColor;
+    QTimer m_newsTimer;
+    std::unique_ptr<DelayedFetch> m_versionFetch;
+    std::unique_ptr<DelayedFetch> m_newsFetch;
 };

@@ -1,6 +1,6 @@
 #pragma once
 
-// Starts the program: the main window, run until it closes.
+// Starts the program: the splash, then the main window until it closes.
 class CVskLumivoApp {
 public:
     // Runs the whole program; false, so that nothing runs after it.

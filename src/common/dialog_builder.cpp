@@ -57,6 +57,7 @@ QWidget* MakeControl(const res::ControlTemplate& control, QRect rect, QWidget* h
     case res::ControlKind::Button: {
         auto* button = new QPushButton(text, host);
         button->setAutoDefault(false);
+        button->setDefault(control.style & res::kDefault);
         return button;
     }
     case res::ControlKind::Check:
@@ -65,6 +66,11 @@ QWidget* MakeControl(const res::ControlTemplate& control, QRect rect, QWidget* h
         return new QRadioButton(text, host);
     case res::ControlKind::List:
         return new ResultView(host);
+    case res::ControlKind::Icon: {
+        auto* label = new QLabel(host);
+        label->setPixmap(res::LoadIcon(control.image).pixmap(rect.size()));
+        return label;
+    }
     }
     return nullptr;
 }

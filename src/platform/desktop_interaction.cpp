@@ -13,7 +13,10 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <ctime>
+#include <memory>
+#include <thread>
 
 namespace platform {
 namespace {
@@ -36,21 +39,42 @@ std::string ParentFolder(const std::string& file)
     return slash == 0 ? "/" : file.substr(0, slash);
 }
 
-} // namespace
-
-BoxAnswer DesktopInteraction::ShowMessage(QWidget* owner, const std::string& text, const std::string& title,
-                                          BoxIcon icon, BoxButtons buttons)
+QMessageBox* MakeBox(QWidget* owner, const std::string& text, const std::string& title, BoxIcon icon,
+                     BoxButtons buttons)
 {
     const QMessageBox::Icon qtIcon = icon == BoxIcon::Information ? QMessageBox::Information
         : icon == BoxIcon::Warning                                  ? QMessageBox::Warning
         : icon == BoxIcon::Error                                    ? QMessageBox::Critical
                                                                     : QMessageBox::Question;
     const auto qtButtons = buttons == BoxButtons::YesNo ? QMessageBox::Yes | QMessageBox::No : QMessageBox::Ok;
-    QMessageBox box(qtIcon, FromBytes(title), FromBytes(text), qtButtons, owner);
-    const int answer = box.exec();
+    return new QMessageBox(qtIcon, FromBytes(title), FromBytes(text), qtButtons, owner);
+}
+
+BoxAnswer Answer(BoxButtons buttons, int result)
+{
     if (buttons == BoxButtons::Ok)
         return BoxAnswer::Ok;
-    return answer == QMessageBox::Yes ? BoxAnswer::Yes : BoxAnswer::No;
+    return result == QMessageBox::Yes ? BoxAnswer::Yes : BoxAnswer::No;
+}
+
+} // namespace
+
+BoxAnswer DesktopInteraction::ShowMessage(QWidget* owner, const std::string& text, const std::string& title,
+                                          BoxIcon icon, BoxButtons buttons)
+{
+    std::unique_ptr<QMessageBox> box(MakeBox(owner, text, title, icon, buttons));
+    return Answer(buttons, box->exec());
+}
+
+void DesktopInteraction::ShowMessageLater(QWidget* owner, const std::string& text, const std::string& title,
+                                          BoxIcon icon, BoxButtons buttons, std::function<void(BoxAnswer)> answered)
+{
+    QMessageBox* box = MakeBox(owner, text, title, icon, buttons);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setWindowModality(Qt::NonModal);
+    QObject::connect(box, &QMessageBox::finished, box,
+                     [buttons, answered = std::move(answered)](int result) { answered(Answer(buttons, result)); });
+    box->show();
 }
 
 std::optional<std::string> DesktopInteraction::AskSavePath(QWidget* owner, const std::string& filters)
@@ -100,6 +124,11 @@ bool DesktopInteraction::Reveal(const std::string& file)
 int64_t DesktopInteraction::Now()
 {
     return static_cast<int64_t>(std::time(nullptr));
+}
+
+void DesktopInteraction::Sleep(int milliseconds)
+{
+    std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
 }
 
 std::string QtFileFilter(const std::string& filters)

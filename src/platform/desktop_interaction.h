@@ -13,12 +13,15 @@ class DesktopInteraction : public Interaction {
 public:
     BoxAnswer ShowMessage(QWidget* owner, const std::string& text, const std::string& title, BoxIcon icon,
                           BoxButtons buttons) override;
+    void ShowMessageLater(QWidget* owner, const std::string& text, const std::string& title, BoxIcon icon,
+                          BoxButtons buttons, std::function<void(BoxAnswer)> answered) override;
     std::optional<std::string> AskSavePath(QWidget* owner, const std::string& filters) override;
     std::optional<std::string> PickFolder(QWidget* owner, const std::string& title,
                                           const std::string& initial) override;
     int Open(const std::string& target) override;
     bool Reveal(const std::string& file) override;
     int64_t Now() override;
+    void Sleep(int milliseconds) override;
 };
 
 // "文本 (*.txt)|*.txt|所有文件(*.*)|*.*|" as Qt wants it:

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -22,6 +23,10 @@ public:
 
     virtual BoxAnswer ShowMessage(QWidget* owner, const std::string& text, const std::string& title,
                                   BoxIcon icon, BoxButtons buttons) = 0;
+    // Shows a box without waiting for it; `answered` runs on this thread
+    // once the user answers (never, when `owner` goes first).
+    virtual void ShowMessageLater(QWidget* owner, const std::string& text, const std::string& title, BoxIcon icon,
+                                  BoxButtons buttons, std::function<void(BoxAnswer)> answered) = 0;
     // `filters` in the form "文本 (*.txt)|*.txt|所有文件(*.*)|*.*|". The
     // dialog itself asks nothing about replacing a file. nullopt: cancelled.
     virtual std::optional<std::string> AskSavePath(QWidget* owner, const std::string& filters) = 0;
@@ -35,6 +40,8 @@ public:
     virtual bool Reveal(const std::string& file) = 0;
     // Seconds since 1970 UTC.
     virtual int64_t Now() = 0;
+    // Waits, as the start-up splash does between its steps.
+    virtual void Sleep(int milliseconds) = 0;
 };
 
 Interaction& Ui();

@@ -14,6 +14,7 @@ enum class ControlKind {
     Check,    // check box
     Radio,    // radio button; the radios of one dialog form one group
     List,     // report list with check boxes
+    Icon,     // static icon showing an icon resource
 };
 
 // Style bits of a control.
@@ -23,6 +24,7 @@ enum ControlStyle : unsigned {
     kAlignRight = 1u << 2,
     kAlignCenter = 1u << 3,
     kDigitsOnly = 1u << 4, // an edit that takes digits only
+    kDefault = 1u << 5,    // the default push button
 };
 
 struct ControlTemplate {
@@ -31,7 +33,7 @@ struct ControlTemplate {
     int x, y, w, h;   // dialog units
     const char* text; // caption; for a picture the name read to screen readers
     unsigned style;
-    int image = 0;    // picture resource of a Picture
+    int image = 0;    // picture resource of a Picture or Icon
     // What screen readers call an edit or list that no text before it
     // names; by default the last static text before it.
     const char* name = nullptr;

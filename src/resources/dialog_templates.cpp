@@ -9,6 +9,18 @@ namespace res {
 namespace {
 
 const DialogTemplate kTemplates[] = {
+    {IDD_ABOUT, 247, 143, "关于 Veskor·Lumivo工具", "宋体", 9,
+     {
+         {kNoId, ControlKind::Icon, 7, 10, 20, 20, "Veskor·Lumivo工具", kVisible, IDI_ABOUT},
+         {kNoId, ControlKind::Text, 40, 10, 119, 8, "Veskor·Lumivo工具 V" VSK_VERSION " 版", kVisible},
+         {kNoId, ControlKind::Text, 40, 25, 172, 8, kMakerName, kVisible},
+         {IDC_OK, ControlKind::Button, 97, 115, 50, 16, "确定", kVisible | kDefault},
+         {kNoId, ControlKind::Text, 40, 40, 57, 10, "主要功能：", kVisible},
+         {kNoId, ControlKind::Text, 67, 52, 145, 11, "1、按照大小和时间快速查找文件；", kVisible},
+         {kNoId, ControlKind::Text, 67, 68, 162, 11, "2、查找系统用户能够操作的文件/文件夹；", kVisible},
+         {kNoId, ControlKind::Text, 67, 84, 164, 9, "3、监控指定目录的一举一动，掌握磁盘动态。", kVisible},
+         {IDC_MAKER_LINK, ControlKind::Text, 45, 99, 140, 10, kMakerAddress, kVisible | kNotify | kAlignCenter},
+     }},
     {IDD_MAIN, 460, 365, kMainCaption, "宋体", 9,
      {
          {IDC_BANNER, ControlKind::Picture, 3, 0, 459, 38, "Veskor·Lumivo工具", kVisible, IDB_BANNER},
@@ -16,6 +28,11 @@ const DialogTemplate kTemplates[] = {
          {kNoId, ControlKind::Text, 3, 353, 20, 10, "快递:", 0},
          {IDC_NEWS, ControlKind::Text, 27, 352, 360, 10, "Veskor·Lumivo工具", kNotify},
          {IDC_ABOUT_LINK, ControlKind::Text, 411, 353, 46, 9, "软件说明", kVisible | kNotify | kAlignRight},
+     }},
+    {IDD_SPLASH, 274, 168, "Veskor·Lumivo工具V" VSK_VERSION, "宋体", 9,
+     {
+         {IDC_SPLASH_STATUS, ControlKind::Text, 7, 152, 81, 11, "启动中...", kVisible},
+         {IDC_SPLASH_VERSION, ControlKind::Text, 228, 7, 46, 9, "-", kVisible},
      }},
     {IDD_SIZE_TIME_PAGE, 440, 299, "", "宋体", 9,
      {

@@ -80,6 +80,36 @@ QPixmap Banner(QSize size)
     return pixmap;
 }
 
+QPixmap Splash(QSize size)
+{
+    const QSize natural(400, 250);
+    if (size.isEmpty())
+        size = natural;
+    QPixmap pixmap(size);
+    QPainter p(&pixmap);
+    p.scale(qreal(size.width()) / natural.width(), qreal(size.height()) / natural.height());
+    QLinearGradient gradient(0, 0, 400, 250);
+    gradient.setColorAt(0, kDeep.darker(120));
+    gradient.setColorAt(1, kTeal);
+    p.fillRect(QRect(QPoint(0, 0), natural), gradient);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(255, 255, 255, 20));
+    for (int i = 0; i < 4; ++i)
+        p.drawEllipse(QPointF(330 - i * 20, 60 + i * 25), 90 - i * 15, 90 - i * 15);
+    DrawEmblem(p, QPointF(40, 60), 72, kTeal.darker(140));
+    p.setRenderHint(QPainter::TextAntialiasing);
+    p.setPen(Qt::white);
+    p.setFont(CjkFont(30, true));
+    p.drawText(QRect(126, 62, 270, 40), Qt::AlignLeft | Qt::AlignVCenter, "Veskor·Lumivo");
+    p.setFont(CjkFont(20, true));
+    p.drawText(QRect(128, 102, 270, 30), Qt::AlignLeft | Qt::AlignVCenter, "网站服务器文件工具");
+    p.setPen(kLight);
+    p.setFont(CjkFont(12, false));
+    p.drawText(QRect(40, 160, 340, 20), Qt::AlignLeft | Qt::AlignVCenter, "查找 · 权限 · 监控");
+    return pixmap;
+}
+
 QIcon Emblem(QColor back)
 {
     QIcon icon;
@@ -98,7 +128,11 @@ QIcon Emblem(QColor back)
 
 QPixmap LoadBitmap(int id, QSize size)
 {
-    return id == IDB_BANNER ? Banner(size) : QPixmap();
+    if (id == IDB_BANNER)
+        return Banner(size);
+    if (id == IDB_SPLASH)
+        return Splash(size);
+    return QPixmap();
 }
 
 QIcon LoadIcon(int id)

@@ -6,10 +6,18 @@ namespace res {
 constexpr int kNoId = -1;
 
 // Dialog templates
+constexpr int IDD_ABOUT = 100;
 constexpr int IDD_MAIN = 102;
 constexpr int IDD_SIZE_TIME_PAGE = 129;
 constexpr int IDD_PERMISSION_PAGE = 130;
 constexpr int IDD_MONITOR_PAGE = 131;
+constexpr int IDD_SPLASH = 145;
+
+// Splash and about box controls
+constexpr int IDC_OK = 1;
+constexpr int IDC_MAKER_LINK = 1051;
+constexpr int IDC_SPLASH_STATUS = 1057;
+constexpr int IDC_SPLASH_VERSION = 1058;
 
 // Main window controls
 constexpr int IDC_BANNER = 1003;
@@ -90,6 +98,7 @@ constexpr int ID_CHANGE_ABOUT = 32784;
 constexpr int IDI_ABOUT = 128;
 constexpr int IDB_BANNER = 137;
 constexpr int IDI_MAIN = 139;
+constexpr int IDB_SPLASH = 149;
 
 // Strings
 constexpr int IDS_ABOUTBOX = 101;

@@ -1,0 +1,59 @@
+#include "app/splash.h"
+
+#include "common/dialog_builder.h"
+#include "platform/interaction.h"
+#include "resources/maker.h"
+#include "resources/pictures.h"
+#include "resources/resource_ids.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QPainter>
+
+bool PumpMessages()
+{
+    QApplication::processEvents(QEventLoop::AllEvents);
+    return true;
+}
+
+CDlgStart::CDlgStart()
+{
+    setWindowFlags(Qt::SplashScreen | Qt::FramelessWindowHint);
+    const DialogBuilder builder(res::FindTemplate(res::IDD_SPLASH));
+    builder.Build(this);
+    setFixedSize(builder.DialogSize());
+    // White text straight on the picture.
+    for (int id : {res::IDC_SPLASH_STATUS, res::IDC_SPLASH_VERSION}) {
+        auto* label = FindControlAs<QLabel>(this, id);
+        label->setStyleSheet("color: white; background: transparent;");
+    }
+    FindControlAs<QLabel>(this, res::IDC_SPLASH_VERSION)->setText(QString("Ver") + res::kVersion);
+    m_timer.setSingleShot(true);
+    m_timer.setInterval(80);
+    connect(&m_timer, &QTimer::timeout, this, &CDlgStart::OnTimer);
+    m_timer.start();
+}
+
+void CDlgStart::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.drawPixmap(0, 0, res::LoadBitmap(res::IDB_SPLASH, size()));
+}
+
+void CDlgStart::Step(const char* text, int pauseMs)
+{
+    auto* status = FindControlAs<QLabel>(this, res::IDC_SPLASH_STATUS);
+    status->setText(QString::fromUtf8(text));
+    repaint(status->geometry());
+    PumpMessages();
+    platform::Ui().Sleep(pauseMs);
+}
+
+void CDlgStart::OnTimer()
+{
+    m_timer.stop();
+    Step("启动中(20%)...", 100);
+    Step("启动中(60%)...", 100);
+    Step("启动中(99%)...", 900);
+    accept();
+}

@@ -1,0 +1,26 @@
+#pragma once
+
+#include <QDialog>
+#include <QTimer>
+
+// The start-up splash: a picture with the version and a status line that
+// counts up, closing itself after about 1.2 seconds.
+class CDlgStart : public QDialog {
+    Q_OBJECT
+public:
+    CDlgStart();
+
+    // Timer 1: the three status steps, then the splash closes.
+    void OnTimer();
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    void Step(const char* text, int pauseMs);
+
+    QTimer m_timer;
+};
+
+// Handles every event waiting for this thread; true when none is left.
+bool PumpMessages();

@@ -1,0 +1,25 @@
+#include "app/stored_constants.h"
+
+#include "app/words_proc.h"
+
+namespace {
+
+// The key of tools/scramble.py.
+constexpr uint32_t kMultiplier = 48271;
+constexpr uint32_t kAddend = 1013904223;
+constexpr uint32_t kStartKey = 0x5EED1057;
+
+const char* const kScrambled[] = {
+    "EQBVASEQJMDODDIUFWJNFGEFHQCGHHJJDQHMDPBICKHOHEBYHVEOCMGLAO",
+    "CSISDZFZAZIBEJHBERIMAOAPAJGNEAFSDLFQHUHBASCBHWJRDPDQESDSAHFEJDCECMJLJMEDHXCWDRIEHVGYEZFPFUABEDISHSIYBRDJFAGEDIDTJMIHBTELHC",
+    "EQBVASEQJMDODDIWAYFKJAJBDZJGEZAAGMGADAIBARINFZDKBVAYDFHWBNGYEJECEQGFJFHMIJCNGBFX",
+    "EQBVASEQJMDODDIUFWJNFGEFHQCGHHJJDQHMDPBICKHOHEBYHVEOCMGLAOEDIIFJAYFSATGQJUFP",
+    "EQBVASEQJMDODDIWAYFKJAJBDZJGEZAAGMGADAIBARINFZDKBVAYDFHWBNGYEJECDSELALCQCTEBFOEIBPBJCI",
+};
+
+} // namespace
+
+std::string Unscrambled(StoredConstant which)
+{
+    return g_wordsProc.Unscramble(kScrambled[static_cast<int>(which)], kMultiplier, kAddend, kStartKey);
+}

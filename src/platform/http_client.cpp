@@ -1,0 +1,85 @@
+#include "platform/http_client.h"
+
+#include <curl/curl.h>
+
+namespace platform {
+namespace {
+
+constexpr long kConnectTimeoutSeconds = 10;
+constexpr long kTotalTimeoutSeconds = 30;
+
+size_t AppendBody(char* data, size_t size, size_t count, void* body)
+{
+    static_cast<std::string*>(body)->append(data, size * count);
+    return size * count;
+}
+
+struct GlobalInit {
+    GlobalInit() { curl_global_init(CURL_GLOBAL_DEFAULT); }
+};
+
+} // namespace
+
+HttpClient::HttpClient()
+{
+    static GlobalInit once; // thread-safe since C++11
+    m_multi = curl_multi_init();
+}
+
+HttpClient::~HttpClient()
+{
+    curl_multi_cleanup(static_cast<CURLM*>(m_multi));
+}
+
+void HttpClient::Cancel()
+{
+    m_bCancelled = true;
+    if (m_multi)
+        curl_multi_wakeup(static_cast<CURLM*>(m_multi));
+}
+
+HttpReply HttpClient::Get(const std::string& url)
+{
+    HttpReply reply;
+    CURLM* multi = static_cast<CURLM*>(m_multi);
+    CURL* easy = curl_easy_init();
+    if (!multi || !easy || m_bCancelled) {
+        curl_easy_cleanup(easy);
+        return reply;
+    }
+    curl_easy_setopt(easy, CURLOPT_URL, url.c_str());
+    curl_easy_setopt(easy, CURLOPT_HTTPGET, 1L);
+    curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L);
+    curl_easy_setopt(easy, CURLOPT_MAXREDIRS, 5L);
+    curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT, kConnectTimeoutSeconds);
+    curl_easy_setopt(easy, CURLOPT_TIMEOUT, kTotalTimeoutSeconds);
+    curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(easy, CURLOPT_USERAGENT, "Veskor-Lumivo/2.4");
+    curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, AppendBody);
+    curl_easy_setopt(easy, CURLOPT_WRITEDATA, &reply.body);
+    curl_multi_add_handle(multi, easy);
+
+    int running = 1;
+    CURLMcode code = CURLM_OK;
+    while (running && code == CURLM_OK && !m_bCancelled) {
+        code = curl_multi_perform(multi, &running);
+        if (running && code == CURLM_OK)
+            code = curl_multi_poll(multi, nullptr, 0, 1000, nullptr);
+    }
+    CURLcode result = CURLE_ABORTED_BY_CALLBACK;
+    int left = 0;
+    while (CURLMsg* message = curl_multi_info_read(multi, &left))
+        if (message->msg == CURLMSG_DONE && message->easy_handle == easy)
+            result = message->data.result;
+    if (!m_bCancelled && result == CURLE_OK) {
+        reply.transferred = true;
+        curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &reply.status);
+    }
+    curl_multi_remove_handle(multi, easy);
+    curl_easy_cleanup(easy);
+    return reply;
+}
+
+} // namespace platform

@@ -1,0 +1,33 @@
+#pragma once
+
+#include <atomic>
+#include <string>
+
+namespace platform {
+
+struct HttpReply {
+    bool transferred = false; // no transport failure
+    long status = 0;
+    std::string body;
+};
+
+// One HTTP GET at a time, through libcurl, with the usual proxy variables,
+// sensible timeouts, and a Cancel that ends a transfer at once from any
+// thread.
+class HttpClient {
+public:
+    HttpClient();
+    ~HttpClient();
+    HttpClient(const HttpClient&) = delete;
+    HttpClient& operator=(const HttpClient&) = delete;
+
+    HttpReply Get(const std::string& url);
+    // Ends the running transfer and every later one: they report a failure.
+    void Cancel();
+
+private:
+    void* m_multi = nullptr; // a libcurl multi handle, whose wakeup is thread-safe
+    std::atomic<bool> m_bCancelled {false};
+};
+
+} // namespace platform
