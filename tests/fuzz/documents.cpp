@@ -1,0 +1,30 @@
+// libFuzzer target: the version and news documents as a server sends them,
+// and the text helpers reading them.
+#include "app/update_notice.h"
+#include "app/words_proc.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    const std::string text(reinterpret_cast<const char*>(data), size);
+    // The first bytes, when there are some, serve as markers and separator.
+    const std::string a = text.substr(0, size % 4), b = text.substr(size % 4, size % 3);
+    g_wordsProc.GetBetween(text, a, b);
+    std::vector<std::string> pieces;
+    g_wordsProc.Split(pieces, text, a, true, static_cast<int>(size % 10));
+    g_wordsProc.Split(pieces, text, "##", false, 8);
+
+    const VersionInfo info = ParseVersionDocument(text);
+    if (OffersNewerVersion(info.version))
+        UpdateQuestion(info);
+    UpdatePage(info, "fallback");
+    for (const std::string& item : ParseNewsDocument(text)) {
+        const NewsItem news = ParseNewsItem(item);
+        NewsColor(news.color);
+        IsWebAddress(news.url);
+    }
+    return 0;
+}
