@@ -3,6 +3,7 @@
 // exporting, and the memory each row takes.
 //   bench_list [rows]   (default 1000000)
 
+#include "bench_support.h"
 #include "common/result_view.h"
 #include "platform/interaction.h"
 #include "resources/resource_ids.h"
@@ -21,13 +22,6 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
-double Seconds(Clock::time_point start)
-{
-    return std::chrono::duration<double>(Clock::now() - start).count();
-}
-
 // "VmRSS:" (now) or "VmHWM:" (the peak so far) of this process, in KB.
 long ResidentKB(const char* field)
 {
@@ -43,28 +37,6 @@ long ResidentKB(const char* field)
     }
     return 0;
 }
-
-// Answers the export's questions without a window.
-class ScriptedUi : public platform::Interaction {
-public:
-    platform::BoxAnswer ShowMessage(QWidget*, const std::string& text, const std::string&, platform::BoxIcon,
-                                    platform::BoxButtons) override
-    {
-        last = text;
-        return platform::BoxAnswer::Yes;
-    }
-    void ShowMessageLater(QWidget*, const std::string&, const std::string&, platform::BoxIcon, platform::BoxButtons,
-                          std::function<void(platform::BoxAnswer)>) override
-    {
-    }
-    void Sleep(int) override {}
-    std::optional<std::string> AskSavePath(QWidget*, const std::string&) override { return "/tmp/vsk-bench-list.txt"; }
-    std::optional<std::string> PickFolder(QWidget*, const std::string&, const std::string&) override { return {}; }
-    int Open(const std::string&) override { return 0; }
-    bool Reveal(const std::string&) override { return true; }
-    int64_t Now() override { return 1700000000; }
-    std::string last;
-};
 
 // A row as a web server's tree gives them: a folder of three levels and a
 // file name with an extension.
@@ -88,6 +60,7 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     const long rows = argc > 1 ? std::atol(argv[1]) : 1000000;
     ScriptedUi ui;
+    ui.savePath = "/tmp/vsk-bench-list.txt";
     platform::SetUi(&ui);
 
     CFileNormal page;
@@ -102,7 +75,7 @@ int main(int argc, char** argv)
     // the user-interface side drains the queue into the model as it runs.
     RowQueue queue;
     std::atomic<bool> done {false};
-    auto start = Clock::now();
+    auto start = BenchClock::now();
     std::thread worker([&] {
         RowSink sink(queue);
         for (long i = 0; i < rows; ++i)
@@ -116,19 +89,19 @@ int main(int argc, char** argv)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     worker.join();
-    const double insert = Seconds(start);
+    const double insert = SecondsSince(start);
     const long peak = ResidentKB("VmHWM:");
     const size_t heapAfter = mallinfo2().uordblks + mallinfo2().hblkhd;
     std::printf("main heap in use per row: %.0f\n", double(heapAfter - heapBefore) / double(rows));
 
-    start = Clock::now();
+    start = BenchClock::now();
     emit page.View()->horizontalHeader()->sectionClicked(1);
     QApplication::processEvents();
-    const double sort = Seconds(start);
+    const double sort = SecondsSince(start);
 
-    start = Clock::now();
+    start = BenchClock::now();
     page.Export();
-    const double exportTime = Seconds(start);
+    const double exportTime = SecondsSince(start);
     if (ui.last.find("保存成功") == std::string::npos)
         std::fprintf(stderr, "export failed: %s\n", ui.last.c_str());
     std::remove("/tmp/vsk-bench-list.txt");

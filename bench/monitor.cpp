@@ -3,6 +3,7 @@
 // fast; then makes the same burst under inotifywait -m -r for comparison.
 //   bench_monitor [operations]   (default 20000)
 
+#include "bench_support.h"
 #include "common/dialog_builder.h"
 #include "common/result_view.h"
 #include "monitor/directory_watcher.h"
@@ -32,27 +33,7 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
-class QuietUi : public platform::Interaction {
-public:
-    platform::BoxAnswer ShowMessage(QWidget*, const std::string& text, const std::string&, platform::BoxIcon,
-                                    platform::BoxButtons) override
-    {
-        std::fprintf(stderr, "box: %s\n", text.c_str());
-        return platform::BoxAnswer::Ok;
-    }
-    void ShowMessageLater(QWidget*, const std::string&, const std::string&, platform::BoxIcon, platform::BoxButtons,
-                          std::function<void(platform::BoxAnswer)>) override
-    {
-    }
-    void Sleep(int) override {}
-    std::optional<std::string> AskSavePath(QWidget*, const std::string&) override { return {}; }
-    std::optional<std::string> PickFolder(QWidget*, const std::string&, const std::string&) override { return {}; }
-    int Open(const std::string&) override { return 0; }
-    bool Reveal(const std::string&) override { return true; }
-    int64_t Now() override { return std::time(nullptr); }
-};
+using Clock = BenchClock;
 
 struct Expected {
     std::string event;
@@ -135,7 +116,7 @@ int main(int argc, char** argv)
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
     QApplication app(argc, argv);
     const int operations = argc > 1 ? std::atoi(argv[1]) : 20000;
-    QuietUi ui;
+    ScriptedUi ui;
     platform::SetUi(&ui);
 
     CFileChange page;

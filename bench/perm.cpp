@@ -2,6 +2,7 @@
 // tree, alternating runs, and prints the ratio of the medians.
 //   bench_perm [tree folder]   (default /tmp/vsk-bench-tree)
 
+#include "bench_support.h"
 #include "bench_tree.h"
 #include "search_permission/permission_walk.h"
 
@@ -19,19 +20,6 @@
 #include <vector>
 
 namespace {
-
-using Clock = std::chrono::steady_clock;
-
-double Seconds(Clock::time_point start)
-{
-    return std::chrono::duration<double>(Clock::now() - start).count();
-}
-
-double Median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
 
 void SetAcl(const std::string& path, const char* text, acl_type_t type)
 {
@@ -68,22 +56,22 @@ double TimeWalk(const std::string& root, const char* account, size_t& rows)
     RowQueue queue;
     WalkProgress progress;
     std::atomic<bool> stop {false};
-    const auto start = Clock::now();
+    const auto start = BenchClock::now();
     {
         RowSink sink(queue);
         WalkPermission(root + "/", account, stop, progress, sink);
     }
     rows = queue.Take().size();
-    return Seconds(start);
+    return SecondsSince(start);
 }
 
 double TimeGetfacl(const std::string& root)
 {
     const std::string command = "getfacl -R -p '" + root + "' > /dev/null 2>&1";
-    const auto start = Clock::now();
+    const auto start = BenchClock::now();
     if (std::system(command.c_str()) != 0)
         std::fprintf(stderr, "getfacl failed (is the acl package installed?)\n");
-    return Seconds(start);
+    return SecondsSince(start);
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 // alternating runs, and prints the ratios of the medians.
 //   bench_walk [tree folder]   (default /tmp/vsk-bench-tree)
 
+#include "bench_support.h"
 #include "bench_tree.h"
 #include "common/time_text.h"
 #include "search_size_time/size_time_walk.h"
@@ -15,40 +16,27 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
-double Seconds(Clock::time_point start)
-{
-    return std::chrono::duration<double>(Clock::now() - start).count();
-}
-
-double Median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
-
 double TimeWalk(const SizeTimeCriteria& criteria, size_t& rows)
 {
     RowQueue queue;
     WalkProgress progress;
     std::atomic<bool> stop {false};
-    const auto start = Clock::now();
+    const auto start = BenchClock::now();
     {
         RowSink sink(queue);
         WalkSizeTime(criteria, stop, progress, sink);
     }
     rows = queue.Take().size();
-    return Seconds(start);
+    return SecondsSince(start);
 }
 
 double TimeFind(const std::string& root)
 {
     const std::string command = "find '" + root + "' -type f -printf '%s %T@ %p\\n' > /dev/null";
-    const auto start = Clock::now();
+    const auto start = BenchClock::now();
     if (std::system(command.c_str()) != 0)
         std::fprintf(stderr, "find failed\n");
-    return Seconds(start);
+    return SecondsSince(start);
 }
 
 } // namespace

@@ -6,6 +6,8 @@
 #include "common/file_services.h"
 #include "common/log.h"
 #include "common/message_box.h"
+#include "common/preset_list.h"
+#include "resources/presets.h"
 #include "common/text_format.h"
 #include "common/time_text.h"
 #include "platform/change_notifier.h"
@@ -18,15 +20,11 @@
 #include <QLabel>
 #include <QLineEdit>
 
-#include <algorithm>
 
 using platform::BoxButtons;
 using platform::BoxIcon;
 
 namespace {
-
-const char* const kTypes[] = {"*.*", "*.asp", "*.php", "*.aspx", "*.mdb", "*.html", "*.htm",
-                              "*.exe", "*.dll", "*.jpg", "*.gif", "*.txt", "其他"};
 
 const char* const kCannotOpen = "发生错误！可能是权限不足，无法监控。";
 const char* const kOverflow = "变化来得太快，系统的变化队列已经溢出：有些变化可能没有列出。监控仍在继续。";
@@ -76,12 +74,8 @@ void CFileChange::OnInitDialog()
     ResultPage::OnInitDialog();
     m_strStatus = "功能描述：监控指定目录的文件变化情况。";
     m_strFilterText = "*.*";
-    std::vector<std::string> types(std::begin(kTypes), std::end(kTypes));
-    std::sort(types.begin(), types.end()); // the type list sorts its entries
     auto* typeList = FindControlAs<QComboBox>(this, res::IDC_FILTER_PRESETS);
-    for (const std::string& type : types)
-        typeList->addItem(QString::fromUtf8(type.c_str()));
-    typeList->setCurrentIndex(0);
+    FillPresets(typeList, res::kFileTypePresets, true); // this list sorts its entries
     UpdateData(false);
     UpdateTypeFilter();
     FindControl(this, res::IDC_STOP)->setEnabled(false);
@@ -127,14 +121,8 @@ void CFileChange::UpdateTypeFilter()
 
 void CFileChange::OnSelChangeType(int index)
 {
-    auto* filter = FindControlAs<QLineEdit>(this, res::IDC_FILTER);
-    const QString text = FindControlAs<QComboBox>(this, res::IDC_FILTER_PRESETS)->itemText(index);
-    if (text == QString::fromUtf8("其他")) {
-        filter->setText("*.");
-        filter->setFocus();
-    } else if (!text.isEmpty()) {
-        filter->setText(text);
-    }
+    ApplyPreset(FindControlAs<QComboBox>(this, res::IDC_FILTER_PRESETS), index,
+                FindControlAs<QLineEdit>(this, res::IDC_FILTER), "*.");
 }
 
 void CFileChange::StartSearch()

@@ -18,3 +18,4 @@ struct MenuTemplate {
 const MenuTemplate& FindMenu(int id);
 
 } // namespace res
+

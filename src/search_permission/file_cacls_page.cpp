@@ -4,6 +4,8 @@
 #include "common/display_text.h"
 #include "common/field_exchange.h"
 #include "common/file_services.h"
+#include "common/preset_list.h"
+#include "resources/presets.h"
 #include "resources/resource_ids.h"
 #include "search_permission/permission_walk.h"
 
@@ -12,8 +14,6 @@
 #include <QLineEdit>
 
 namespace {
-
-const char* const kAccountPresets[] = {"Everyone", "Guests", "Users", "Administrators", "SYSTEM", "其他"};
 
 ResultListSetup Setup()
 {
@@ -52,9 +52,7 @@ void CFileCacls::OnInitDialog()
     FindControlAs<QLineEdit>(this, res::IDC_ACCOUNT)->setText("Everyone");
     UpdateData(true);
     auto* presets = FindControlAs<QComboBox>(this, res::IDC_ACCOUNT_PRESETS);
-    for (const char* preset : kAccountPresets)
-        presets->addItem(QString::fromUtf8(preset));
-    presets->setCurrentIndex(0);
+    FillPresets(presets, res::kAccountPresets);
     m_strStatus = "功能描述：查找指定用户拥有权限的文件/文件夹。";
     UpdateData(false);
     connect(presets, &QComboBox::activated, this, &CFileCacls::OnSelChangeAccount);
@@ -73,14 +71,8 @@ bool CFileCacls::UpdateData(bool save)
 
 void CFileCacls::OnSelChangeAccount(int index)
 {
-    auto* account = FindControlAs<QLineEdit>(this, res::IDC_ACCOUNT);
-    const QString text = FindControlAs<QComboBox>(this, res::IDC_ACCOUNT_PRESETS)->itemText(index);
-    if (text == QString::fromUtf8("其他")) {
-        account->clear();
-        account->setFocus();
-    } else if (!text.isEmpty()) {
-        account->setText(text);
-    }
+    ApplyPreset(FindControlAs<QComboBox>(this, res::IDC_ACCOUNT_PRESETS), index,
+                FindControlAs<QLineEdit>(this, res::IDC_ACCOUNT), "");
 }
 
 void CFileCacls::StartSearch()

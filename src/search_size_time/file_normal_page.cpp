@@ -7,6 +7,8 @@
 #include "common/display_text.h"
 #include "common/file_services.h"
 #include "common/message_box.h"
+#include "common/preset_list.h"
+#include "resources/presets.h"
 #include "resources/resource_ids.h"
 #include "search_size_time/size_time_walk.h"
 
@@ -21,9 +23,6 @@ using platform::BoxButtons;
 using platform::BoxIcon;
 
 namespace {
-
-const char* const kPresets[] = {"*.*", "*.asp", "*.php", "*.aspx", "*.mdb", "*.html", "*.htm",
-                                "*.exe", "*.dll", "*.jpg", "*.gif", "*.txt", "其他"};
 
 const char* const kHelpText = "1、按照文件类型搜索请按照格式：*.asp设置；\n\n2、按照文件名搜索请直接输入部分或完整的文件名；\n\n"
                               "3、不限制文件类型请输入*.*；\n\n4、不限制文件夹和文件请留空。";
@@ -74,9 +73,7 @@ void CFileNormal::OnInitDialog()
     m_strStatus = "功能描述：按照设定的时间/大小，查找文件。";
     m_strFilterText = "*.*";
     auto* presets = FindControlAs<QComboBox>(this, res::IDC_FILTER_PRESETS);
-    for (const char* preset : kPresets)
-        presets->addItem(QString::fromUtf8(preset));
-    presets->setCurrentIndex(0);
+    FillPresets(presets, res::kFileTypePresets);
     UpdateData(false);
     m_criteria.filter = DeriveFilter(m_strFilterText);
     for (int id : {res::IDC_SIZE_MIN, res::IDC_SIZE_MAX, res::IDC_TIME_FROM, res::IDC_TIME_TO})
@@ -125,14 +122,8 @@ void CFileNormal::OnNoTimeLimit()
 
 void CFileNormal::OnSelChangePreset(int index)
 {
-    auto* filter = FindControlAs<QLineEdit>(this, res::IDC_FILTER);
-    const QString text = FindControlAs<QComboBox>(this, res::IDC_FILTER_PRESETS)->itemText(index);
-    if (text == QString::fromUtf8("其他")) {
-        filter->setText("*.");
-        filter->setFocus();
-    } else if (!text.isEmpty()) {
-        filter->setText(text);
-    }
+    ApplyPreset(FindControlAs<QComboBox>(this, res::IDC_FILTER_PRESETS), index,
+                FindControlAs<QLineEdit>(this, res::IDC_FILTER), "*.");
 }
 
 void CFileNormal::OnFilterChanged()

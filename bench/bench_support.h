@@ -1,0 +1,51 @@
+#pragma once
+
+#include "platform/interaction.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <ctime>
+#include <string>
+#include <vector>
+
+// What the benchmarks share: timing, medians, and an interaction that
+// answers without a window.
+
+using BenchClock = std::chrono::steady_clock;
+
+inline double SecondsSince(BenchClock::time_point start)
+{
+    return std::chrono::duration<double>(BenchClock::now() - start).count();
+}
+
+inline double Median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+// Saves to `savePath`, answers Yes, keeps the last box's text.
+class ScriptedUi : public platform::Interaction {
+public:
+    platform::BoxAnswer ShowMessage(QWidget*, const std::string& text, const std::string&, platform::BoxIcon,
+                                    platform::BoxButtons) override
+    {
+        last = text;
+        return platform::BoxAnswer::Yes;
+    }
+    void ShowMessageLater(QWidget*, const std::string& text, const std::string&, platform::BoxIcon,
+                          platform::BoxButtons, std::function<void(platform::BoxAnswer)>) override
+    {
+        last = text;
+    }
+    std::optional<std::string> AskSavePath(QWidget*, const std::string&) override { return savePath; }
+    std::optional<std::string> PickFolder(QWidget*, const std::string&, const std::string&) override { return {}; }
+    int Open(const std::string&) override { return 0; }
+    bool Reveal(const std::string&) override { return true; }
+    int64_t Now() override { return std::time(nullptr); }
+    void Sleep(int) override {}
+
+    std::string savePath;
+    std::string last;
+};
