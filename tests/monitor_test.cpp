@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <fstream>
 
 namespace {
 
@@ -275,6 +276,60 @@ TEST_F(MonitorPageTest, LogAndRefusals)
     EXPECT_EQ(ui.messages.back().text, "发生错误！可能是权限不足，无法监控。");
     EXPECT_EQ(ui.messages.back().icon, platform::BoxIcon::Warning);
     EXPECT_FALSE(drive.Enabled(IDC_START)); // stays watching until Stop
+}
+
+// Sets a kernel setting for the life of the object, where we may.
+class ScopedSetting {
+public:
+    ScopedSetting(std::string path, const std::string& value) : m_path(std::move(path))
+    {
+        m_old = ReadBytes(m_path);
+        m_ok = !m_old.empty() && static_cast<bool>(std::ofstream(m_path) << value);
+    }
+    ~ScopedSetting()
+    {
+        if (m_ok)
+            std::ofstream(m_path) << m_old;
+    }
+    bool Ok() const { return m_ok; }
+
+private:
+    std::string m_path, m_old;
+    bool m_ok = false;
+};
+
+TEST_F(MonitorPageTest, TellsWhenChangesMayBeMissingAndGoesOn)
+{
+    {
+        // A kernel queue of 16 changes overflows in a burst.
+        ScopedSetting queue("/proc/sys/fs/inotify/max_queued_events", "16");
+        if (!queue.Ok())
+            GTEST_SKIP() << "cannot change the inotify limits here";
+        Watch();
+    }
+    for (int i = 0; i < 3000; ++i)
+        ::close(::creat((root + "/f" + std::to_string(i)).c_str(), 0644));
+    drive.Pump(300);
+    ASSERT_FALSE(ui.messages.empty());
+    EXPECT_EQ(ui.messages[0].text, "变化来得太快，系统的变化队列已经溢出：有些变化可能没有列出。监控仍在继续。");
+    const int rows = page.Model().Count();
+    t.File("watched/after");
+    WaitRows(rows + 1);
+    EXPECT_EQ(Text(0, 4), root + "/after"); // watching went on
+    page.StopWatching();
+
+    ui.messages.clear();
+    for (const char* folder : {"watched/a", "watched/b", "watched/c"})
+        t.Folder(folder);
+    {
+        // Room for the watched folder's watch, not for its sub-folders'.
+        ScopedSetting watches("/proc/sys/fs/inotify/max_user_watches", "1");
+        ASSERT_TRUE(watches.Ok());
+        Watch();
+        drive.Pump(50);
+    }
+    ASSERT_EQ(ui.messages.size(), 1u);
+    EXPECT_NE(ui.messages[0].text.find("fs.inotify.max_user_watches"), std::string::npos);
 }
 
 } // namespace
