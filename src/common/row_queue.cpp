@@ -19,11 +19,6 @@ std::vector<ResultRow> RowQueue::Take()
     return rows;
 }
 
-void RowQueue::Discard()
-{
-    Take();
-}
-
 void RowSink::Add(ResultRow&& row)
 {
     if (m_batch.empty())

@@ -13,7 +13,6 @@ class RowQueue {
 public:
     void Push(std::vector<ResultRow>& batch);
     std::vector<ResultRow> Take();
-    void Discard();
 
 private:
     std::mutex m_mutex;

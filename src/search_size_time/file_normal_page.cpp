@@ -2,12 +2,12 @@
 
 #include "common/clickable_label.h"
 #include "common/dialog_builder.h"
-#include "common/text_format.h"
-#include "common/field_exchange.h"
 #include "common/display_text.h"
+#include "common/field_exchange.h"
 #include "common/file_services.h"
 #include "common/message_box.h"
 #include "common/preset_list.h"
+#include "common/text_format.h"
 #include "resources/presets.h"
 #include "resources/resource_ids.h"
 #include "search_size_time/size_time_walk.h"
@@ -15,9 +15,6 @@
 #include <QAbstractButton>
 #include <QComboBox>
 #include <QLineEdit>
-#include <QPushButton>
-
-#include <cstdio>
 
 using platform::BoxButtons;
 using platform::BoxIcon;
