@@ -1,29 +1,15 @@
 #include "app/vsk_app.h"
+#include "platform/display_check.h"
 #include "resources/maker.h"
 
 #include <QApplication>
 
 #include <cstdio>
-#include <cstdlib>
-
-namespace {
-
-bool HasDisplay()
-{
-    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) {
-        const char* value = std::getenv(name);
-        if (value && *value)
-            return true;
-    }
-    return false;
-}
-
-} // namespace
 
 int main(int argc, char** argv)
 {
-    if (!HasDisplay()) {
-        std::fputs("Veskor·Lumivo is a windowed program and found no display (DISPLAY is not set).\n"
+    if (!platform::DisplayReachable()) {
+        std::fputs("Veskor·Lumivo is a windowed program and found no display that answers (DISPLAY).\n"
                    "To see its window from another computer, log in with X11 forwarding:\n"
                    "    ssh -X root@this-server    and run the program from that session.\n"
                    "Or start a virtual display that listens on this machine only, for example\n"
