@@ -2,6 +2,7 @@
 
 #include "platform/interaction.h"
 
+#include <atomic>
 #include <cstdlib>
 #include <ctime>
 #include <deque>
@@ -80,7 +81,7 @@ public:
     std::optional<std::string> pickedFolder;
     std::vector<std::string> pickerTitles, pickerInitial;
     std::vector<std::string> opened, revealed;
-    int64_t now = 0;
+    std::atomic<int64_t> now {0}; // read by workers too
     int openError = 0;
     std::vector<int> sleeps;
 };

@@ -66,7 +66,7 @@ CFileChange::CFileChange() : ResultPage(Setup())
 
 CFileChange::~CFileChange()
 {
-    StopWatching();
+    EndWatch();
 }
 
 void CFileChange::OnInitDialog()
@@ -158,16 +158,21 @@ void CFileChange::StartSearch()
     FindControlAs<QLabel>(this, res::IDC_STATUS)->setText(QString::fromUtf8(m_strStatus.c_str()));
 }
 
-void CFileChange::StopWatching()
+void CFileChange::EndWatch()
 {
     if (m_notifier)
         m_notifier->Interrupt();
+    m_bEnding = true;
     StopWorker();
+    m_bEnding = false;
     m_notifier.reset();
-    {
-        std::lock_guard lock(m_noticeMutex);
-        m_notices.clear();
-    }
+    std::lock_guard lock(m_noticeMutex);
+    m_notices.clear();
+}
+
+void CFileChange::StopWatching()
+{
+    EndWatch();
     for (int id : {res::IDC_PATH, res::IDC_START, res::IDC_BROWSE})
         FindControl(this, id)->setEnabled(true);
     m_strStatus = "已停止监控。";
@@ -209,6 +214,8 @@ void CFileChange::OnRowsArrived(std::vector<ResultRow>&& rows)
 
 void CFileChange::ShowNotices()
 {
+    if (m_bEnding)
+        return;
     std::vector<WatchNotice> notices;
     {
         std::lock_guard lock(m_noticeMutex);

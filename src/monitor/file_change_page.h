@@ -36,6 +36,8 @@ protected:
     void ClearList() override;
 
 private:
+    // Ends the watch and waits for it; the rows it made are listed.
+    void EndWatch();
     void UpdateTypeFilter();
     void OnSelChangeType(int index);
     void ShowNotices();
@@ -54,6 +56,7 @@ private:
     std::string m_szLastName;    // name of the last change a row was made for
     std::string m_strWatched;    // the folder of the running watch, ending in "/"
     std::shared_ptr<platform::ChangeNotifier> m_notifier;
+    bool m_bEnding = false;      // no boxes while the watch is being ended
     std::mutex m_noticeMutex;
     std::vector<WatchNotice> m_notices; // from the watcher, shown on this thread
 };
