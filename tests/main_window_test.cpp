@@ -18,6 +18,8 @@
 
 namespace {
 
+using namespace res;
+
 std::vector<int> VisiblePages(CVskLumivoDlg& dialog)
 {
     std::vector<int> visible;
@@ -140,6 +142,23 @@ TEST(DialogBuilderTest, DialogUnitsFollowTheFont)
     EXPECT_EQ(unit.height(), QFontMetrics(builder.Font()).height());
     EXPECT_EQ(builder.DialogSize(), builder.ToPixels(0, 0, 460, 365).size());
     EXPECT_EQ(builder.ToPixels(400, 0, 0, 0).x(), unit.width() * 100);
+}
+
+TEST(DialogBuilderTest, EveryControlHasAnAccessibleName)
+{
+    for (int id : {IDD_ABOUT, IDD_MAIN, IDD_SIZE_TIME_PAGE, IDD_PERMISSION_PAGE, IDD_MONITOR_PAGE, IDD_SPLASH}) {
+        QWidget host;
+        DialogBuilder(res::FindTemplate(id)).Build(&host);
+        const QList<QWidget*> controls = host.findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly);
+        EXPECT_EQ(controls.size(), static_cast<qsizetype>(res::FindTemplate(id).controls.size())) << id;
+        for (const QWidget* control : controls)
+            EXPECT_FALSE(control->accessibleName().isEmpty()) << id << " " << control->objectName().toStdString();
+    }
+    QWidget page;
+    DialogBuilder(res::FindTemplate(IDD_SIZE_TIME_PAGE)).Build(&page);
+    EXPECT_EQ(FindControl(&page, IDC_PATH)->accessibleName().toStdString(), "查找目录");
+    EXPECT_EQ(FindControl(&page, IDC_SIZE_MAX)->accessibleName().toStdString(), "大小上限");
+    EXPECT_EQ(FindControl(&page, IDC_START)->accessibleName().toStdString(), "开始");
 }
 
 TEST(PageWorkerTest, StopEndsTheJobBeforeReturning)

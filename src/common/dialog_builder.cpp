@@ -112,7 +112,7 @@ void DialogBuilder::Build(QWidget* host) const
         // its own name or else the text that stands before it.
         const QString caption = QString::fromUtf8(control.text);
         const bool named = control.kind == res::ControlKind::Edit || control.kind == res::ControlKind::DropList
-            || control.kind == res::ControlKind::List || caption.isEmpty();
+            || control.kind == res::ControlKind::List || control.kind == res::ControlKind::Tab || caption.isEmpty();
         widget->setAccessibleName(!named ? caption : control.name ? QString::fromUtf8(control.name) : lastLabel);
         if (control.kind == res::ControlKind::Text)
             lastLabel = caption;

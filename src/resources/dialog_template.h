@@ -34,8 +34,8 @@ struct ControlTemplate {
     const char* text; // caption; for a picture the name read to screen readers
     unsigned style;
     int image = 0;    // picture resource of a Picture or Icon
-    // What screen readers call an edit or list that no text before it
-    // names; by default the last static text before it.
+    // What screen readers call an edit, list or tab control that no text
+    // before it names; by default the last static text before it.
     const char* name = nullptr;
 };
 

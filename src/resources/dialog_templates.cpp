@@ -24,7 +24,7 @@ const DialogTemplate kTemplates[] = {
     {IDD_MAIN, 460, 365, kMainCaption, "宋体", 9,
      {
          {IDC_BANNER, ControlKind::Picture, 3, 0, 459, 38, "Veskor·Lumivo工具", kVisible, IDB_BANNER},
-         {IDC_TAB, ControlKind::Tab, 3, 38, 454, 312, "", kVisible},
+         {IDC_TAB, ControlKind::Tab, 3, 38, 454, 312, "", kVisible, 0, "工具"},
          {kNoId, ControlKind::Text, 3, 353, 20, 10, "快递:", 0},
          {IDC_NEWS, ControlKind::Text, 27, 352, 360, 10, "Veskor·Lumivo工具", kNotify},
          {IDC_ABOUT_LINK, ControlKind::Text, 411, 353, 46, 9, "软件说明", kVisible | kNotify | kAlignRight},
