@@ -204,18 +204,33 @@ TEST_F(ShellTest, NewsRotation)
     EXPECT_EQ(ui.opened.size(), opened);
 }
 
-TEST_F(ShellTest, SplashStepsAndClosesItself)
+// Records, at each pause of the splash, the status text then on show.
+class SplashRecorder : public FakeUi {
+public:
+    void Sleep(int milliseconds) override
+    {
+        FakeUi::Sleep(milliseconds);
+        if (status)
+            texts.push_back(status->text().toStdString());
+    }
+    QLabel* status = nullptr;
+    std::vector<std::string> texts;
+};
+
+TEST(SplashTest, StepsInOrderAndClosesItself)
 {
+    SplashRecorder ui;
     CDlgStart splash;
     EXPECT_EQ(splash.windowTitle().toStdString(), "Veskor·Lumivo工具V2.4");
     EXPECT_EQ(FindControlAs<QLabel>(&splash, IDC_SPLASH_VERSION)->text().toStdString(), "Ver2.4");
-    EXPECT_EQ(FindControlAs<QLabel>(&splash, IDC_SPLASH_STATUS)->text().toStdString(), "启动中...");
+    ui.status = FindControlAs<QLabel>(&splash, IDC_SPLASH_STATUS);
+    EXPECT_EQ(ui.status->text().toStdString(), "启动中...");
     // Its own 80 ms timer runs the steps and closes it.
     const auto start = std::chrono::steady_clock::now();
     EXPECT_EQ(splash.exec(), QDialog::Accepted);
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1)); // the pauses are the clock's
     EXPECT_EQ(ui.sleeps, (std::vector<int> {100, 100, 900}));
-    EXPECT_EQ(FindControlAs<QLabel>(&splash, IDC_SPLASH_STATUS)->text().toStdString(), "启动中(99%)...");
+    EXPECT_EQ(ui.texts, (std::vector<std::string> {"启动中(20%)...", "启动中(60%)...", "启动中(99%)..."}));
 }
 
 TEST_F(ShellTest, AboutBoxClosesItselfAndOpensTheMakersPage)
