@@ -35,9 +35,16 @@ int Answer(ssize_t rc)
     return errno == ENODATA || errno == ENOTSUP ? 0 : -1;
 }
 
+// `name` in the open folder reached through /proc, for the calls that take
+// a path: no long path is built. Made only when such a call is needed.
+std::string ProcPath(int folderFd, const std::string& name)
+{
+    return "/proc/self/fd/" + std::to_string(folderFd) + "/" + name;
+}
+
 // Whether `name` in the open folder has the attribute: 1 yes, 0 no, -1 it
-// cannot be read. `path` reaches the same name through /proc.
-int HasAttribute(int folderFd, const std::string& name, const std::string& path, const char* attribute)
+// cannot be read.
+int HasAttribute(int folderFd, const std::string& name, const char* attribute)
 {
     if (!g_noGetxattrat.load(std::memory_order_relaxed)) {
         XattrArgs args {0, 0, 0};
@@ -46,15 +53,15 @@ int HasAttribute(int folderFd, const std::string& name, const std::string& path,
             return Answer(rc);
         g_noGetxattrat = true;
     }
-    return Answer(::getxattr(path.c_str(), attribute, nullptr, 0));
+    return Answer(::getxattr(ProcPath(folderFd, name).c_str(), attribute, nullptr, 0));
 }
 
-// Appends the entries of the list of `type` on `path`; for the owner and
-// owning group entries the ids are the file's.
-bool AppendAclEntries(const std::string& path, acl_type_t type, uint32_t owner, uint32_t group,
+// Appends the entries of the list of `type` on `name` in the open folder;
+// for the owner and owning group entries the ids are the file's.
+bool AppendAclEntries(int folderFd, const std::string& name, acl_type_t type, uint32_t owner, uint32_t group,
                       std::vector<AclEntry>& entries)
 {
-    acl_t acl = ::acl_get_file(path.c_str(), type);
+    acl_t acl = ::acl_get_file(ProcPath(folderFd, name).c_str(), type);
     if (!acl)
         return false;
     acl_entry_t entry;
@@ -95,25 +102,25 @@ bool AppendAclEntries(const std::string& path, acl_type_t type, uint32_t owner, 
     return true;
 }
 
-// `name` in `folderFd`, also reached as `path`, is the object; `mode`,
-// `uid`, `gid` and `isFolder` are its own.
-bool ReadEntries(int folderFd, const std::string& name, const std::string& path, uint32_t mode, uint32_t uid,
-                 uint32_t gid, bool isFolder, std::vector<AclEntry>& entries)
+// `name` in `folderFd` is the object; `mode`, `uid`, `gid` and `isFolder`
+// are its own.
+bool ReadEntries(int folderFd, const std::string& name, uint32_t mode, uint32_t uid, uint32_t gid, bool isFolder,
+                 std::vector<AclEntry>& entries)
 {
     entries.clear();
-    const int extended = HasAttribute(folderFd, name, path, kAccessAttribute);
+    const int extended = HasAttribute(folderFd, name, kAccessAttribute);
     if (extended < 0)
         return false;
     if (extended) {
-        if (!AppendAclEntries(path, ACL_TYPE_ACCESS, uid, gid, entries))
+        if (!AppendAclEntries(folderFd, name, ACL_TYPE_ACCESS, uid, gid, entries))
             return false;
     } else {
         entries.push_back({AclEntry::Who::User, uid, true, (mode & S_IRWXU) != 0});
         entries.push_back({AclEntry::Who::Group, gid, true, (mode & S_IRWXG) != 0});
         entries.push_back({AclEntry::Who::Everyone, 0, true, (mode & S_IRWXO) != 0});
     }
-    if (isFolder && HasAttribute(folderFd, name, path, kDefaultAttribute) == 1)
-        return AppendAclEntries(path, ACL_TYPE_DEFAULT, uid, gid, entries);
+    if (isFolder && HasAttribute(folderFd, name, kDefaultAttribute) == 1)
+        return AppendAclEntries(folderFd, name, ACL_TYPE_DEFAULT, uid, gid, entries);
     return true;
 }
 
@@ -121,14 +128,12 @@ bool ReadEntries(int folderFd, const std::string& name, const std::string& path,
 
 bool ReadAccessEntries(int folderFd, const std::string& name, const FolderEntry& info, std::vector<AclEntry>& entries)
 {
-    // The name reached through the open folder: no long path is built.
-    const std::string path = "/proc/self/fd/" + std::to_string(folderFd) + "/" + name;
     if (!info.isLink)
-        return ReadEntries(folderFd, name, path, info.mode, info.uid, info.gid, info.isFolder, entries);
+        return ReadEntries(folderFd, name, info.mode, info.uid, info.gid, info.isFolder, entries);
     struct statx target {};
     if (::statx(folderFd, name.c_str(), AT_STATX_DONT_SYNC, STATX_MODE | STATX_UID | STATX_GID, &target) != 0)
         return false;
-    return ReadEntries(folderFd, name, path, target.stx_mode, target.stx_uid, target.stx_gid, S_ISDIR(target.stx_mode),
+    return ReadEntries(folderFd, name, target.stx_mode, target.stx_uid, target.stx_gid, S_ISDIR(target.stx_mode),
                        entries);
 }
 
@@ -140,7 +145,7 @@ bool ReadAccessEntries(const std::string& path, std::vector<AclEntry>& entries)
         return false;
     if (leaf.empty()) { // "/" itself
         struct stat st {};
-        return ::stat("/", &st) == 0 && ReadEntries(parent.Get(), ".", "/", st.st_mode, st.st_uid, st.st_gid, true, entries);
+        return ::stat("/", &st) == 0 && ReadEntries(parent.Get(), ".", st.st_mode, st.st_uid, st.st_gid, true, entries);
     }
     FolderEntry info;
     return DescribeEntry(parent.Get(), leaf.c_str(), info) && ReadAccessEntries(parent.Get(), leaf, info, entries);
