@@ -14,6 +14,7 @@
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QHeaderView>
+#include <QLabel>
 #include <QMimeData>
 #include <QPushButton>
 #include <QStyle>
@@ -67,6 +68,24 @@ void ResultPage::resizeEvent(QResizeEvent* event)
     const int statusTop = height() - status->height() - kMargin;
     status->move(status->x(), statusTop);
     m_view->resize(m_view->width(), std::max(0, statusTop - kMargin - m_view->y()));
+}
+
+void ResultPage::SetStatus(const std::string& text)
+{
+    FindControlAs<QLabel>(this, res::IDC_STATUS)->setText(QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())));
+}
+
+bool ResultPage::CheckFolderText(std::string& folder, const char* tooShort)
+{
+    if (folder.size() < 2 && folder != "/") {
+        MessageBox(this, tooShort, platform::BoxButtons::Ok, platform::BoxIcon::Information);
+        return false;
+    }
+    if (folder.back() != '/') {
+        folder += '/';
+        UpdateData(false);
+    }
+    return true;
 }
 
 void ResultPage::OnEnterKey(QWidget* focus)

@@ -82,6 +82,13 @@ protected:
     // "清空列表(&C)".
     virtual void ClearList();
 
+    // Shows `text` on the page's status line.
+    void SetStatus(const std::string& text);
+    // The folder field read for a start: refused with `tooShort` when it is
+    // shorter than 2 bytes (other than "/"), else given its final "/" and
+    // written back. False after showing the refusal.
+    bool CheckFolderText(std::string& folder, const char* tooShort);
+
     // Starts `job`, whose rows go through Rows(); false while one runs.
     bool StartWorker(PageWorker::Job job);
     // Stops the worker and waits for it; the rows it found are listed

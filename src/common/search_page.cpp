@@ -8,7 +8,6 @@
 #include "resources/resource_ids.h"
 
 #include <QAbstractButton>
-#include <QLabel>
 
 using platform::BoxButtons;
 using platform::BoxIcon;
@@ -29,14 +28,8 @@ void SearchPage::OnInitDialog()
 
 bool SearchPage::CheckFolder(std::string& folder, const char* tooShort)
 {
-    if (folder.size() < 2 && folder != "/") {
-        MessageBox(this, tooShort, BoxButtons::Ok, BoxIcon::Information);
+    if (!CheckFolderText(folder, tooShort))
         return false;
-    }
-    if (folder.back() != '/') {
-        folder += '/';
-        UpdateData(false);
-    }
     if (PathExists(folder, 1) == 0) {
         MessageBox(this, "输入路径不正确，请输入正确的路径！", BoxButtons::Ok, BoxIcon::Warning);
         return false;
@@ -63,11 +56,6 @@ void SearchPage::EnableSearchControls(bool idle)
     for (int id : {res::IDC_PATH, res::IDC_START, res::IDC_BROWSE})
         FindControl(this, id)->setEnabled(idle);
     FindControl(this, res::IDC_STOP)->setEnabled(true);
-}
-
-void SearchPage::SetStatus(const std::string& text)
-{
-    FindControlAs<QLabel>(this, res::IDC_STATUS)->setText(QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())));
 }
 
 std::string SearchPage::StatusCounts(const char* format) const

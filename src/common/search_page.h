@@ -22,10 +22,7 @@ protected:
     void OnInitDialog() override;
     void OnWorkerFinished() override;
 
-    // Reads `folder` (the page's folder field) for a search: refuses it with
-    // `tooShort` when it is shorter than 2 bytes (other than "/"), appends
-    // "/" and writes the fields back, refuses a folder that does not exist.
-    // False after showing the refusal.
+    // CheckFolderText, then a folder that does not exist is refused too.
     bool CheckFolder(std::string& folder, const char* tooShort);
     // Starts `walk` on the worker with a fresh progress record; the status
     // line shows `folder`, and the counters from the first timer tick on.
@@ -35,7 +32,6 @@ protected:
 private:
     void OnTimer();
     void EnableSearchControls(bool idle);
-    void SetStatus(const std::string& text);
     std::string StatusCounts(const char* format) const;
 
     // Each run has its own, so a late reader never sees the next run's.

@@ -131,14 +131,8 @@ void CFileChange::StartSearch()
         return; // watching already
     UpdateData(true);
     UpdateTypeFilter();
-    if (m_strPath.size() < 2 && m_strPath != "/") {
-        MessageBox(this, "路径不正确，请选择正确的路径！", BoxButtons::Ok, BoxIcon::Information);
-        return;
-    }
-    if (m_strPath.back() != '/') {
-        m_strPath += '/';
-        UpdateData(false);
-    }
+    if (!CheckFolderText(m_strPath, "路径不正确，请选择正确的路径！"))
+        return; // a folder that does not exist is the watcher's to report
     m_nCount = 0;
     m_strWatched = m_strPath;
     auto notifier = std::make_shared<platform::ChangeNotifier>();
@@ -155,7 +149,7 @@ void CFileChange::StartSearch()
     FindControl(this, res::IDC_START)->setEnabled(false);
     FindControl(this, res::IDC_BROWSE)->setEnabled(false);
     m_strStatus = "监控中..";
-    FindControlAs<QLabel>(this, res::IDC_STATUS)->setText(QString::fromUtf8(m_strStatus.c_str()));
+    SetStatus(m_strStatus);
 }
 
 void CFileChange::EndWatch()
@@ -176,7 +170,7 @@ void CFileChange::StopWatching()
     for (int id : {res::IDC_PATH, res::IDC_START, res::IDC_BROWSE})
         FindControl(this, id)->setEnabled(true);
     m_strStatus = "已停止监控。";
-    FindControlAs<QLabel>(this, res::IDC_STATUS)->setText(QString::fromUtf8(m_strStatus.c_str()));
+    SetStatus(m_strStatus);
     m_nCount = 0;
 }
 
