@@ -17,11 +17,9 @@
 
 #include <QAbstractButton>
 #include <QComboBox>
-#include <QLabel>
 #include <QLineEdit>
 
 
-using platform::BoxButtons;
 using platform::BoxIcon;
 
 namespace {
