@@ -5,7 +5,10 @@
 
 #include <fcntl.h>
 #include <stdio.h>
+#include <sys/inotify.h>
 #include <sys/mount.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 
 #include <atomic>
 #include <chrono>
@@ -91,25 +94,94 @@ TEST(DeleteTreeTest, StopsAtAnotherFileSystem)
     EXPECT_TRUE(DeleteTree(tree, true));
 }
 
-TEST(DeleteResolvedTest, OnlyTheObjectTheSearchSaw)
+TEST(DeleteFoundTest, OnlyTheObjectTheSearchSaw)
 {
     TempTree t;
-    const std::string file = t.File("f", "first");
+    const std::string root = t.Folder("root") + "/";
+    const std::string file = t.File("root/f", "first");
     const platform::FileId seen = IdOf(file);
 
     // Another file under the same name: not the one found, so it stays.
-    ASSERT_EQ(0, std::rename(t.File("g", "second").c_str(), file.c_str()));
-    EXPECT_FALSE(DeleteResolved(file, &seen));
+    ASSERT_EQ(0, std::rename(t.File("root/g", "second").c_str(), file.c_str()));
+    EXPECT_FALSE(DeleteFound(root, file, seen));
     EXPECT_EQ(ReadBytes(file), "second");
 
-    const platform::FileId now = IdOf(file);
-    EXPECT_TRUE(DeleteResolved(t.Root() + "//f", &now));
+    EXPECT_TRUE(DeleteFound(root, file, IdOf(file)));
     EXPECT_FALSE(Exists(file));
 
-    t.Folder("d");
-    t.File("d/inner");
-    EXPECT_TRUE(DeleteResolved(t / "d/"));
-    EXPECT_FALSE(Exists(t / "d"));
+    t.Folder("root/d");
+    t.File("root/d/inner");
+    EXPECT_TRUE(DeleteFound(root, root + "d/", IdOf(t / "root/d")));
+    EXPECT_FALSE(Exists(t / "root/d"));
+}
+
+// Rows whose path, read now, leads outside the searched folder: through a
+// link that was there all along, a folder swapped for a link after the
+// search, or "..". Each names the very object outside, so only refusing
+// to follow anything keeps it.
+TEST(DeleteFoundTest, NeverReachesOutsideTheSearchedFolder)
+{
+    TempTree t;
+    const std::string root = t.Folder("root") + "/";
+    t.Folder("outside");
+    const std::string keep = t.File("outside/keep.txt");
+    t.Link(t / "outside", "root/link");
+    t.Folder("root/sub");
+    const std::string moved = t.File("root/sub/found.txt");
+    const platform::FileId movedId = IdOf(moved);
+    ASSERT_EQ(0, std::rename((t / "root/sub").c_str(), (t / "moved-out").c_str()));
+    t.Link(t / "moved-out", "root/sub");
+
+    struct Case {
+        std::string path;
+        std::string target; // what the path reaches when links are followed
+        platform::FileId id;
+    };
+    const Case cases[] = {
+        {root + "link/keep.txt", keep, IdOf(keep)},
+        {root + "sub/found.txt", t / "moved-out/found.txt", movedId},
+        {root + "../outside/keep.txt", keep, IdOf(keep)},
+        {t / "outside/keep.txt", keep, IdOf(keep)}, // not below the root at all
+        {root + "link/", t / "outside", IdOf(t / "outside")},
+    };
+    for (const Case& c : cases) {
+        EXPECT_FALSE(DeleteFound(root, c.path, c.id)) << c.path;
+        EXPECT_TRUE(Exists(c.target)) << c.path;
+    }
+    // The link itself is an entry of the tree and goes as a link.
+    EXPECT_TRUE(DeleteFound(root, root + "link", IdOf(t / "root/link")));
+    EXPECT_FALSE(Exists(t / "root/link"));
+    EXPECT_TRUE(Exists(keep));
+}
+
+// A FIFO and a device node in an append-only folder cannot be removed; the
+// deletion must fail without opening them (an open blocks on a FIFO and
+// can set off a device).
+TEST(DeleteFoundTest, NeverOpensSpecialFiles)
+{
+    TempTree t;
+    const std::string root = t.Folder("root") + "/";
+    const std::string fifo = t / "root/fifo";
+    const std::string device = t / "root/null";
+    ASSERT_EQ(0, ::mkfifo(fifo.c_str(), 0644));
+    const bool haveDevice = ::mknod(device.c_str(), S_IFCHR | 0666, makedev(1, 3)) == 0;
+    if (!SetInodeFlags(t / "root", FS_APPEND_FL))
+        GTEST_SKIP() << "the append-only flag cannot be set here";
+    const int watcher = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    ASSERT_GE(watcher, 0);
+    ASSERT_GE(::inotify_add_watch(watcher, fifo.c_str(), IN_OPEN), 0);
+    if (haveDevice) {
+        ASSERT_GE(::inotify_add_watch(watcher, device.c_str(), IN_OPEN), 0);
+    }
+
+    EXPECT_FALSE(DeleteFound(root, fifo, IdOf(fifo)));
+    if (haveDevice) {
+        EXPECT_FALSE(DeleteFound(root, device, IdOf(device)));
+    }
+    char events[4096];
+    EXPECT_LT(::read(watcher, events, sizeof events), 0) << "a special file was opened";
+    ::close(watcher);
+    EXPECT_TRUE(Exists(fifo));
 }
 
 // While the tree is removed, another thread keeps exchanging one of its

@@ -48,7 +48,7 @@ TEST(FolderListingTest, DescribesEveryEntry)
     EXPECT_EQ(five.id.type, static_cast<uint32_t>(S_IFREG));
 
     EXPECT_TRUE(seen["sub"].isFolder);
-    EXPECT_TRUE(seen["to-sub"].isFolder); // a link to a folder is walked like one
+    EXPECT_FALSE(seen["to-sub"].isFolder); // a link to a folder is a link
     EXPECT_TRUE(seen["to-sub"].isLink);
     EXPECT_FALSE(seen["to-five"].isFolder);
     EXPECT_TRUE(seen.count("bad\xFF\tname"));
@@ -63,6 +63,9 @@ TEST(FolderListingTest, DescribesEveryEntry)
 
     EXPECT_FALSE(platform::FolderListing(t / "missing").IsOpen());
     EXPECT_FALSE(platform::FolderListing(t / "five").IsOpen());
+    // Below the folder opened, a link is never entered.
+    EXPECT_FALSE(platform::FolderListing(listing, "to-sub").IsOpen());
+    EXPECT_TRUE(platform::FolderListing(t / "to-sub").IsOpen());
 }
 
 TEST(BrowseFolderTest, GoesThroughTheInteractionSeam)

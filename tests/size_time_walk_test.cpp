@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/mount.h>
 #include <sys/stat.h>
 
 namespace {
@@ -160,15 +161,18 @@ TEST(SizeTimeWalkTest, TimeBoundsIncludeTheirSecond)
     EXPECT_EQ(listed, (std::vector<std::string> {"after", "before", "first", "folder/", "last"}));
 }
 
-TEST(SizeTimeWalkTest, LinksCyclesOddNamesAndLongPaths)
+// Links are entries of their own, listed by their name and never entered:
+// not a link back up the walk, not one to a folder outside, not one to "/".
+TEST(SizeTimeWalkTest, LinksOddNamesAndLongPaths)
 {
     TempTree t;
     t.Folder("outside");
     t.File("outside/seen-through-link");
     t.Folder("tree");
     t.Folder("tree/a");
-    t.Link(t / "tree", "tree/a/loop");       // back up the walk path
+    t.Link(t / "tree", "tree/a/loop");
     t.Link(t / "outside", "tree/to-outside");
+    t.Link("/", "tree/to-root");
     t.File("tree/bad\xFF\tname");
     MakeDeepFolders(t / "tree", 5000, "deep.txt");
 
@@ -177,12 +181,33 @@ TEST(SizeTimeWalkTest, LinksCyclesOddNamesAndLongPaths)
     for (const ResultRow& row : rows)
         names.push_back(std::string(row.Name()));
     std::sort(names.begin(), names.end());
-    EXPECT_EQ(names, (std::vector<std::string> {"bad\xFF\tname", "deep.txt", "seen-through-link"}));
+    EXPECT_EQ(names, (std::vector<std::string> {"bad\xFF\tname", "deep.txt", "loop", "to-outside", "to-root"}));
     for (const ResultRow& row : rows) {
         if (row.Name() == "deep.txt") {
             EXPECT_GT(row.Path().size(), 5000u);
         }
     }
+}
+
+// A kernel pseudo file system mounted in the tree is not entered; a walk
+// that starts on one walks it.
+TEST(SizeTimeWalkTest, PseudoFileSystemsOnlyWhenSearchedThemselves)
+{
+    TempTree t;
+    t.Folder("tree");
+    t.File("tree/site.php");
+    const std::string proc = t.Folder("tree/proc");
+    if (::mount("proc", proc.c_str(), "proc", 0, nullptr) != 0)
+        GTEST_SKIP() << "cannot mount proc here";
+    WalkProgress progress;
+    const std::vector<ResultRow> rows = Walk(Everything(t / "tree/"), &progress);
+    const std::string self = proc + "/self/";
+    const size_t inProc = Walk(Everything(self)).size();
+    ::umount2(proc.c_str(), MNT_DETACH);
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0].Name(), "site.php");
+    EXPECT_EQ(progress.m_nFolders.load(), 1); // the mount point is met, not entered
+    EXPECT_GT(inProc, 10u);
 }
 
 TEST(SizeTimeWalkTest, StopEndsTheWalkAtOnce)

@@ -18,11 +18,11 @@ bool DeleteTree(const std::string& path, bool bIsFolder)
     return !path.empty() && platform::RemovePath(path, bIsFolder);
 }
 
-bool DeleteResolved(const std::string& path, const platform::FileId* expected)
+bool DeleteFound(const std::string& root, const std::string& path, const platform::FileId& expected)
 {
-    bool bIsFolder = false;
-    const std::string raw = ResolveRawPath(path, bIsFolder);
-    return !path.empty() && platform::RemovePath(raw.empty() ? path : raw, bIsFolder, expected);
+    if (root.empty() || path.size() <= root.size() || path.compare(0, root.size(), root) != 0)
+        return false;
+    return platform::RemoveBeneath(root, std::string_view(path).substr(root.size()), expected);
 }
 
 std::string ResolveRawPath(const std::string& path, bool& bIsFolder)
@@ -83,5 +83,6 @@ int WriteTextFile(const std::string& path, const std::string& text, bool bNewLin
 {
     if (path.empty())
         return 0;
-    return platform::WriteWholeFile(path, GbkLines(bNewLine ? text + '\n' : text), bAppend, true) ? 1 : 0;
+    const std::string bytes = GbkLines(bNewLine ? text + '\n' : text);
+    return (bAppend ? platform::AppendWhole(path, bytes) : platform::ReplaceFile(path, bytes)) ? 1 : 0;
 }

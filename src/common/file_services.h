@@ -13,10 +13,11 @@ int PathExists(const std::string& path, int bWantFolder);
 // "/" (see platform::RemovePath).
 bool DeleteTree(const std::string& path, bool bIsFolder);
 
-// DeleteTree on the path as the file system lists it, folder or not as the
-// listing says. With `expected`, only while the path still names that
-// object.
-bool DeleteResolved(const std::string& path, const platform::FileId* expected = nullptr);
+// Removes what a search below `root` found at `path` (a file, a link, or a
+// folder with everything in it), only while it is still the object
+// `expected`. Below `root` no link is followed, so nothing outside the
+// searched folder is ever reached.
+bool DeleteFound(const std::string& root, const std::string& path, const platform::FileId& expected);
 
 // The path rebuilt from the names the folders list, part by part, with no
 // empty parts and no trailing "/"; "/" stays "/". Empty when a part is not
@@ -33,8 +34,9 @@ std::string FolderPart(const std::string& path);
 int GetOsVersionName(std::string& name);
 
 // Writes `text` (UTF-8) as GBK with CR LF line ends, replacing the file or
-// appending; `bNewLine` adds a line end. 1 only when everything was
-// written and the file closed without error; 0 for an empty path.
+// appending; `bNewLine` adds a line end. A replaced file is put in place
+// only once complete (platform::ReplaceFile), so a failure keeps the old
+// one. 1 only when everything was written; 0 for an empty path.
 int WriteTextFile(const std::string& path, const std::string& text, bool bNewLine, bool bAppend);
 
 // `text` (UTF-8) as written for people: GBK, each line feed as CR LF.

@@ -12,9 +12,16 @@ void WalkTree(const std::string& root, int currentEvery, const std::atomic<bool>
         std::string folder; // ends in "/"
     };
     std::vector<Level> levels;
-    std::vector<platform::FileId> onPath; // the folders being walked, for telling a link cycle
+    std::vector<platform::FileId> onPath; // the folders being walked, for telling a mount cycle
+    bool rootIsPseudo = false;
     auto enter = [&](std::unique_ptr<platform::FolderListing> listing, std::string folder) {
         if (!listing->IsOpen() || std::find(onPath.begin(), onPath.end(), listing->Id()) != onPath.end())
+            return;
+        // A kernel pseudo file system is entered only when the walk starts
+        // on one; checked where the device changes, at a mount.
+        if (onPath.empty())
+            rootIsPseudo = listing->OnPseudoFileSystem();
+        else if (!rootIsPseudo && listing->Id().device != onPath.back().device && listing->OnPseudoFileSystem())
             return;
         progress.SetCurrent(folder);
         onPath.push_back(listing->Id());

@@ -15,9 +15,11 @@ using EntryVisitor = std::function<void(const std::string& folder, int folderFd,
 // Walks the tree below `root` (ending in "/") depth first, in the order the
 // file system lists each folder, visiting a folder before what it holds.
 // Counts folders and files in `progress`, and shows there the folder being
-// walked and every `currentEvery`th file. Links to folders are walked, but
-// a folder already on the path being walked is not entered again; a folder
-// that cannot be listed is skipped. Polls `stop` before every entry, and
+// walked and every `currentEvery`th file. A link is an entry of its own,
+// never entered; other mounts are entered, but not kernel pseudo file
+// systems (proc, sysfs ...) unless `root` lies on one, and not a folder
+// already on the path being walked. A folder that cannot be listed is
+// skipped. Polls `stop` before every entry, and
 // lets `sink` pass on rows that have waited long enough.
 void WalkTree(const std::string& root, int currentEvery, const std::atomic<bool>& stop, WalkProgress& progress,
               RowSink& sink, const EntryVisitor& visit);

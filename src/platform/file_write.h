@@ -5,15 +5,17 @@
 
 namespace platform {
 
-// Writes `bytes` to `path`, replacing its contents or appending. True only
-// when every byte was written and the file closed without error; with
-// `sync` the data is also flushed to the disk first, so that a disk that
-// fills up only then is reported too.
-bool WriteWholeFile(const std::string& path, std::string_view bytes, bool append, bool sync);
+// Puts a file holding `bytes` at `path`: written to a new file beside it,
+// synced, and only then renamed into place, so a failure (a full disk)
+// leaves what was there before as it was. A link at `path` is replaced,
+// never written through; a folder, device or FIFO there is refused. True
+// only when the whole of it is in place.
+bool ReplaceFile(const std::string& path, std::string_view bytes);
 
-} // namespace platform
-
-namespace platform {
+// Appends `bytes` to the regular file `path` (created if missing) in one
+// piece: a link at the name is refused, and when not all of it can be
+// written, what was written is taken back. True when it all went in.
+bool AppendWhole(const std::string& path, std::string_view bytes);
 
 // Creates the folder `path` (one level); false when it could not.
 bool MakeFolder(const std::string& path);

@@ -1,9 +1,13 @@
 #include "platform/folder_listing.h"
 
 #include <fcntl.h>
+#include <linux/magic.h>
 #include <sys/stat.h>
+#include <sys/statfs.h>
 
+#include <algorithm>
 #include <cstring>
+#include <iterator>
 
 namespace platform {
 namespace {
@@ -22,10 +26,10 @@ FolderListing::FolderListing(const std::string& path)
     Adopt(OpenPath(path, kOpenFolderFlags).Release());
 }
 
-FolderListing::FolderListing(const FolderListing& parent, const std::string& name)
+FolderListing::FolderListing(int parentFd, const std::string& name)
 {
-    if (parent.IsOpen())
-        Adopt(::openat(parent.Fd(), name.c_str(), kOpenFolderFlags));
+    if (parentFd >= 0)
+        Adopt(::openat(parentFd, name.c_str(), kOpenFolderFlags | O_NOFOLLOW));
 }
 
 FolderListing::~FolderListing()
@@ -49,6 +53,18 @@ void FolderListing::Adopt(int fd)
 int FolderListing::Fd() const
 {
     return m_dir ? ::dirfd(m_dir) : -1;
+}
+
+bool FolderListing::OnPseudoFileSystem() const
+{
+    static constexpr unsigned long kPseudo[] = {
+        PROC_SUPER_MAGIC, SYSFS_MAGIC, CGROUP_SUPER_MAGIC, CGROUP2_SUPER_MAGIC, DEBUGFS_MAGIC, TRACEFS_MAGIC,
+        SECURITYFS_MAGIC, 0x62656570 /* configfs */, PSTOREFS_MAGIC, BPF_FS_MAGIC, EFIVARFS_MAGIC, DEVPTS_SUPER_MAGIC,
+        0x19800202 /* mqueue */, BINFMTFS_MAGIC, 0x65735543 /* fusectl */};
+    struct statfs fs {};
+    if (!m_dir || ::fstatfs(Fd(), &fs) != 0)
+        return false;
+    return std::find(std::begin(kPseudo), std::end(kPseudo), static_cast<unsigned long>(fs.f_type)) != std::end(kPseudo);
 }
 
 bool FolderListing::Next(FolderEntry& entry)
@@ -77,11 +93,6 @@ bool DescribeEntry(int folderFd, const char* name, FolderEntry& entry)
     entry.name = name;
     entry.isLink = S_ISLNK(sx.stx_mode);
     entry.isFolder = S_ISDIR(sx.stx_mode);
-    if (entry.isLink) {
-        struct statx target {};
-        entry.isFolder = ::statx(folderFd, name, AT_STATX_DONT_SYNC, STATX_TYPE, &target) == 0
-            && S_ISDIR(target.stx_mode);
-    }
     entry.size = sx.stx_size;
     const bool hasBirth = (sx.stx_mask & STATX_BTIME) && (sx.stx_btime.tv_sec != 0 || sx.stx_btime.tv_nsec != 0);
     entry.created = ToStamp(hasBirth ? sx.stx_btime : sx.stx_ctime);

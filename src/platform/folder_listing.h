@@ -17,7 +17,7 @@ struct FileStamp {
 // One entry of a folder, as a walk needs it.
 struct FolderEntry {
     std::string name;
-    bool isFolder = false; // a folder, or a link to one
+    bool isFolder = false; // a folder itself; a link to one is a link
     bool isLink = false;
     uint64_t size = 0;
     FileStamp created;  // birth time, or the status-change time where there is none
@@ -33,10 +33,12 @@ struct FolderEntry {
 // folder, so the walk never builds a path to look at a file.
 class FolderListing {
 public:
-    // Opens the folder `path` names (a link to a folder is followed).
+    // Opens the folder `path` names (the folder chosen may be a link).
     explicit FolderListing(const std::string& path);
-    // Opens the sub-folder `name` of an open listing (a link is followed).
-    FolderListing(const FolderListing& parent, const std::string& name);
+    // Opens the sub-folder `name` of the open folder `parentFd`; a link is
+    // never followed, so a name swapped for a link cannot lead elsewhere.
+    FolderListing(int parentFd, const std::string& name);
+    FolderListing(const FolderListing& parent, const std::string& name) : FolderListing(parent.Fd(), name) {}
     FolderListing(const FolderListing&) = delete;
     FolderListing& operator=(const FolderListing&) = delete;
     ~FolderListing();
@@ -50,6 +52,9 @@ public:
     // skipped.
     bool Next(FolderEntry& entry);
     int Fd() const;
+    // True when the folder lies on a kernel pseudo file system (proc,
+    // sysfs, cgroup ...), whose trees are no files of anybody's.
+    bool OnPseudoFileSystem() const;
 
 private:
     void Adopt(int fd);
@@ -58,8 +63,7 @@ private:
     FileId m_id;
 };
 
-// Describes `name` in the open folder `folderFd` without following a link,
-// except to learn whether a link leads to a folder.
+// Describes `name` in the open folder `folderFd` without following a link.
 bool DescribeEntry(int folderFd, const char* name, FolderEntry& entry);
 
 } // namespace platform

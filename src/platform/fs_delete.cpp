@@ -8,6 +8,8 @@
 #include <sys/sysmacros.h>
 
 #include <cstring>
+#include <optional>
+#include <string>
 #include <vector>
 
 namespace platform {
@@ -35,6 +37,20 @@ void ClearBlockingFlags(int fd)
     }
 }
 
+// Opens the regular file `name` of `folderFd` for its flags. The entry is
+// first held as a path only (O_PATH opens nothing), and reopened through
+// /proc only once it is known to be a regular file: a device node or FIFO
+// swapped in is never opened.
+UniqueFd OpenRegularFile(int folderFd, const char* name)
+{
+    UniqueFd held(::openat(folderFd, name, O_PATH | O_NOFOLLOW | O_CLOEXEC));
+    struct stat st {};
+    if (!held.IsOpen() || ::fstat(held.Get(), &st) != 0 || !S_ISREG(st.st_mode))
+        return {};
+    const std::string self = "/proc/self/fd/" + std::to_string(held.Get());
+    return UniqueFd(::open(self.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+}
+
 // Removes a non-folder entry; a link is removed as a link.
 bool RemoveEntry(int folderFd, const char* name)
 {
@@ -42,9 +58,8 @@ bool RemoveEntry(int folderFd, const char* name)
         return true;
     if (errno != EPERM)
         return false;
-    // Possibly immutable or append-only: O_NOFOLLOW keeps a link's target
-    // out of reach, O_NONBLOCK keeps a FIFO from blocking the open.
-    UniqueFd fd(::openat(folderFd, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    // Possibly an immutable or append-only file.
+    UniqueFd fd = OpenRegularFile(folderFd, name);
     if (!fd.IsOpen())
         return false;
     ClearBlockingFlags(fd.Get());
@@ -154,28 +169,49 @@ bool RemoveFolderTree(int parentFd, const std::string& name, uint64_t device, Fi
 
 } // namespace
 
-bool RemovePath(const std::string& path, bool isFolder, const FileId* expected)
+namespace {
+
+// Removes `leaf` of the open folder `parentFd`; see RemovePath.
+bool RemoveAt(int parentFd, const std::string& leaf, std::optional<bool> isFolder, const FileId* expected)
 {
-    std::string leaf;
-    UniqueFd parent = OpenParentOf(path, leaf);
-    if (!parent.IsOpen() || leaf.empty() || leaf == "." || leaf == "..")
+    if (leaf.empty() || leaf == "." || leaf == "..")
         return false;
     struct statx sx {};
     struct statx parentSx {};
-    if (!StatxAt(parent.Get(), leaf.c_str(), 0, sx) || !StatxAt(parent.Get(), "", AT_EMPTY_PATH, parentSx))
+    if (!StatxAt(parentFd, leaf.c_str(), 0, sx) || !StatxAt(parentFd, "", AT_EMPTY_PATH, parentSx))
         return false;
     if (expected && !(IdentityOf(sx) == *expected))
         return false;
     if (S_ISLNK(sx.stx_mode))
-        return RemoveEntry(parent.Get(), leaf.c_str());
-    if (S_ISDIR(sx.stx_mode) != isFolder)
+        return RemoveEntry(parentFd, leaf.c_str());
+    const bool folder = S_ISDIR(sx.stx_mode);
+    if (isFolder && *isFolder != folder)
         return false;
-    if (!isFolder)
-        return RemoveEntry(parent.Get(), leaf.c_str());
+    if (!folder)
+        return RemoveEntry(parentFd, leaf.c_str());
     struct stat root {};
     if (::stat("/", &root) != 0 || (DeviceOf(sx) == root.st_dev && sx.stx_ino == root.st_ino))
         return false;
-    return RemoveFolderTree(parent.Get(), leaf, DeviceOf(parentSx), IdentityOf(sx));
+    return RemoveFolderTree(parentFd, leaf, DeviceOf(parentSx), IdentityOf(sx));
+}
+
+} // namespace
+
+bool RemovePath(const std::string& path, bool isFolder, const FileId* expected)
+{
+    std::string leaf;
+    UniqueFd parent = OpenParentOf(path, leaf);
+    return parent.IsOpen() && RemoveAt(parent.Get(), leaf, isFolder, expected);
+}
+
+bool RemoveBeneath(const std::string& root, std::string_view relative, const FileId& expected)
+{
+    const UniqueFd rootFd = OpenPath(root, O_PATH | O_DIRECTORY);
+    if (!rootFd.IsOpen())
+        return false;
+    std::string leaf;
+    const UniqueFd parent = OpenParentBeneath(rootFd.Get(), relative, leaf);
+    return parent.IsOpen() && RemoveAt(parent.Get(), leaf, std::nullopt, &expected);
 }
 
 } // namespace platform

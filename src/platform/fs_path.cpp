@@ -51,6 +51,25 @@ UniqueFd OpenPath(const std::string& path, int flags)
     return UniqueFd(::openat(parent.Get(), leaf.empty() ? "." : leaf.c_str(), flags | O_CLOEXEC));
 }
 
+UniqueFd OpenParentBeneath(int rootFd, std::string_view relative, std::string& leaf)
+{
+    leaf.clear();
+    UniqueFd folder(::openat(rootFd, ".", O_PATH | O_DIRECTORY | O_CLOEXEC));
+    const std::vector<std::string_view> parts = SplitPath(relative);
+    for (size_t i = 0; folder.IsOpen() && i < parts.size(); ++i) {
+        if (parts[i] == "." || parts[i] == "..")
+            return {};
+        std::string part(parts[i]);
+        if (i + 1 == parts.size()) {
+            leaf = std::move(part);
+            break;
+        }
+        // O_NOFOLLOW with O_DIRECTORY refuses a link outright.
+        folder = UniqueFd(::openat(folder.Get(), part.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    }
+    return folder;
+}
+
 unsigned IdentityFields()
 {
     return STATX_TYPE | STATX_INO | STATX_BTIME;
@@ -71,6 +90,18 @@ PathKind LookUpPath(const std::string& path)
     if (!parent.IsOpen() || ::fstatat(parent.Get(), leaf.empty() ? "." : leaf.c_str(), &st, 0) != 0)
         return {};
     return {true, S_ISDIR(st.st_mode)};
+}
+
+} // namespace platform
+
+namespace platform {
+
+bool NameTaken(const std::string& path)
+{
+    std::string leaf;
+    const UniqueFd parent = OpenParentOf(path, leaf);
+    struct stat st {};
+    return parent.IsOpen() && ::fstatat(parent.Get(), leaf.empty() ? "." : leaf.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0;
 }
 
 } // namespace platform

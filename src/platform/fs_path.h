@@ -25,6 +25,13 @@ UniqueFd OpenParentOf(const std::string& path, std::string& leaf);
 // Opens `path` itself with `flags` (links followed unless O_NOFOLLOW).
 UniqueFd OpenPath(const std::string& path, int flags);
 
+// Opens the folder that holds the last part of `relative` below the open
+// folder `rootFd`, and puts that part in `leaf`. No link is followed at
+// any part and "." and ".." are refused, so the folder opened always lies
+// inside the tree of `rootFd`, whatever was swapped into it. An empty
+// `relative` gives `rootFd`'s own folder and an empty `leaf`.
+UniqueFd OpenParentBeneath(int rootFd, std::string_view relative, std::string& leaf);
+
 // Which object a name stood for. Besides device and inode, which the
 // file system hands to a new object as soon as the old one is gone, the
 // type and birth time tell a file from a link made under its name.
@@ -47,5 +54,8 @@ struct PathKind {
 
 // What `path` names, following a link at its end.
 PathKind LookUpPath(const std::string& path);
+
+// True when something, a link included, dangling or not, has the name `path`.
+bool NameTaken(const std::string& path);
 
 } // namespace platform

@@ -238,7 +238,7 @@ void CFileNormal::DeleteCurrent()
     if (rows.empty())
         return;
     const ResultRow& row = Model().Row(rows.front());
-    if (DeleteResolved(std::string(row.Path()), &row.id))
+    if (DeleteFound(Criteria().m_strPath, std::string(row.Path()), row.id))
         Model().RemoveRow(rows.front());
     else
         MessageBox(this, "项目: " + EscapeControls(row.Path()) + " 删除失败！", BoxButtons::Ok, BoxIcon::Warning);
@@ -257,7 +257,7 @@ void CFileNormal::DeleteChecked()
         const ResultRow& row = Model().Row(i);
         if (!row.checked)
             continue;
-        if (DeleteResolved(std::string(row.Path()), &row.id)) {
+        if (DeleteFound(Criteria().m_strPath, std::string(row.Path()), row.id)) {
             remove[static_cast<size_t>(i)] = true;
             ++deleted;
         } else {

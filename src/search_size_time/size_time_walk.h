@@ -12,8 +12,8 @@ enum SizeTimeRowKind : uint8_t { kFileRow = 0, kFolderRow = 1 };
 // Walks the tree below `criteria.m_strPath` depth first, in the order the
 // file system lists it, and hands every file (and, when matching a name
 // part, every folder) that passes the filter, time and size tests to
-// `sink`, a folder before its contents. Links to folders are walked, but a
-// folder already on the path being walked is not entered again. Polls
-// `stop` before every entry.
+// `sink`, a folder before its contents. A link is listed like a file when
+// it matches and is never entered (see WalkTree). Polls `stop` before every
+// entry.
 void WalkSizeTime(const SizeTimeCriteria& criteria, const std::atomic<bool>& stop, WalkProgress& progress,
                   RowSink& sink);
