@@ -3,10 +3,13 @@
 #include "platform/interaction.h"
 
 #include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <ctime>
+#include <functional>
 #include <deque>
 #include <string>
+#include <thread>
 #include <vector>
 
 // Stands in for the user and the desktop: answers from a script, records
@@ -39,6 +42,8 @@ public:
     std::optional<std::string> AskSavePath(QWidget*, const std::string& filters) override
     {
         saveFilters.push_back(filters);
+        if (whileAsking)
+            whileAsking(); // what a real dialog's event loop lets happen meanwhile
         return savePath;
     }
     std::optional<std::string> PickFolder(QWidget*, const std::string& title, const std::string& initial) override
@@ -57,7 +62,12 @@ public:
         revealed.push_back(file);
         return true;
     }
-    int64_t Now() override { return now; }
+    int64_t Now() override
+    {
+        if (const int cost = nowCostMs.load())
+            std::this_thread::sleep_for(std::chrono::milliseconds(cost));
+        return now;
+    }
     void Sleep(int milliseconds) override { sleeps.push_back(milliseconds); }
 
     // Sets the clock to a local date and time of the current time zone.
@@ -77,11 +87,13 @@ public:
     std::vector<Message> messages;
     bool answerYes = true;
     std::optional<std::string> savePath;
+    std::function<void()> whileAsking;
     std::vector<std::string> saveFilters;
     std::optional<std::string> pickedFolder;
     std::vector<std::string> pickerTitles, pickerInitial;
     std::vector<std::string> opened, revealed;
     std::atomic<int64_t> now {0}; // read by workers too
+    std::atomic<int> nowCostMs {0}; // how long reading the clock takes, for a slow reader
     int openError = 0;
     std::vector<int> sleeps;
 };

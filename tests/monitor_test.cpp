@@ -9,8 +9,11 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdio>
+#include <sys/mount.h>
 #include <fstream>
+#include <thread>
 
 namespace {
 
@@ -40,6 +43,30 @@ TEST(LogTest, OneGbkFilePerDayWithStampedLines)
 
     CLog missing(t / "no-such-folder/");
     EXPECT_EQ(missing.Write("x", true, true), 0);
+
+    // A day file that is a link is not written through.
+    const std::string target = t.File("target", "untouched");
+    t.Link(target, "2020-3-6.log.tmp");
+    ASSERT_EQ(0, std::rename((t / "2020-3-6.log.tmp").c_str(), (t / "2020-3-6.log").c_str()));
+    EXPECT_EQ(log.Write("10\t删除\t/srv/c", true, true), 0);
+    EXPECT_EQ(ReadBytes(target), "untouched");
+}
+
+// A line the disk has no room for leaves no part of it behind.
+TEST(LogTest, NoHalfLineOnAFullDisk)
+{
+    FakeUi ui;
+    TempTree t;
+    const std::string small = t.Folder("small");
+    if (::mount("none", small.c_str(), "tmpfs", 0, "size=16k") != 0)
+        GTEST_SKIP() << "cannot mount here";
+    CLog log(small + "/");
+    ui.SetLocalNow(2020, 3, 5, 1, 2, 3);
+    EXPECT_EQ(log.Write("1\t新增\t/srv/a", true, true), 1);
+    const std::string before = ReadBytes(small + "/2020-3-5.log");
+    EXPECT_EQ(log.Write(std::string(64 * 1024, 'x'), true, true), 0);
+    EXPECT_EQ(ReadBytes(small + "/2020-3-5.log"), before);
+    ::umount2(small.c_str(), MNT_DETACH);
 }
 
 TEST(KeepChangeTest, FilterKindsAndRepeats)
@@ -93,7 +120,8 @@ protected:
     // Pumps until the list holds `rows` rows, or a while has passed.
     void WaitRows(int rows)
     {
-        for (int i = 0; i < 400 && page.Model().Count() < rows; ++i)
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (page.Model().Count() < rows && std::chrono::steady_clock::now() < until)
             drive.Pump(5);
         drive.Pump(60); // and nothing more comes
     }
@@ -168,6 +196,28 @@ TEST_F(MonitorPageTest, RealChangesBecomeRows)
     EXPECT_EQ(ui.messages.back().text, "ID:" + Text(0, 0) + "\n\n时间:9:5:3\n\n类型:新增\n\n文件:" + root
                   + "/renamed/later.txt\n\n备注:" + root + "/renamed/later.txt");
     EXPECT_EQ(ui.messages.back().icon, platform::BoxIcon::Warning);
+}
+
+// A new folder swapped for a link to a folder outside before the watcher
+// gets to it: nothing outside is listed or watched.
+TEST_F(MonitorPageTest, NeverFollowsALinkSwappedInForANewFolder)
+{
+    t.File("outside/secret");
+    Watch();
+    ui.nowCostMs = 200; // the watcher is still busy with the folder's row
+    ::mkdir((root + "/x").c_str(), 0755);
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    std::rename((root + "/x").c_str(), (root + "/y").c_str());
+    t.Link(outside, "watched/x");
+    ui.nowCostMs = 0;
+    WaitRows(3); // x added, renamed to y, the link x added
+    t.File("outside/later");
+    drive.Pump(300);
+    for (int row = 0; row < page.Model().Count(); ++row) {
+        EXPECT_EQ(Text(row, 3).find("secret"), std::string::npos) << Text(row, 3);
+        EXPECT_EQ(Text(row, 3).find("later"), std::string::npos) << Text(row, 3);
+    }
+    EXPECT_EQ(page.Model().Count(), 3);
 }
 
 TEST_F(MonitorPageTest, FilterAndSwitches)
@@ -254,6 +304,40 @@ TEST_F(MonitorPageTest, ExportOldestFirstWithEachRowsOwnDay)
                                             "2\t2020-3-6 0:0:2\t" + added + "\t" + root + "/second\r\n");
 }
 
+// The save dialog waits in an event loop, and rows keep coming meanwhile,
+// up to the automatic clear: the file holds the list as it is then.
+TEST_F(MonitorPageTest, ExportWritesTheListAsItIsWhenWritten)
+{
+    Watch();
+    for (int i = 0; i < 10000; ++i)
+        ::close(::creat((root + "/f" + std::to_string(i)).c_str(), 0644));
+    WaitRows(10000);
+    ASSERT_EQ(page.Model().Count(), 10000);
+    ui.savePath = t / "changes.log";
+    ui.whileAsking = [&] {
+        t.File("watched/clears-the-list"); // the 10001st: the list is cleared
+        for (int i = 0; i < 1000 && page.Model().Count() != 0; ++i)
+            drive.Pump(5);
+        t.File("watched/after-the-clear");
+        WaitRows(1);
+    };
+    page.OnCommand(ID_CHANGE_EXPORT);
+    ASSERT_EQ(page.Model().Count(), 1);
+    const std::string added = "\xD0\xC2\xD4\xF6";
+    const std::string written = ReadBytes(t / "changes.log");
+    EXPECT_EQ(written.substr(written.find("\r\n\r\n") + 4),
+              "1\t1970-1-1 0:0:0\t" + added + "\t" + root + "/after-the-clear\r\n");
+
+    // Rows that come while the dialog waits are written too, in order.
+    ui.whileAsking = [&] {
+        t.File("watched/while-asking");
+        WaitRows(2);
+    };
+    page.OnCommand(ID_CHANGE_EXPORT);
+    ASSERT_EQ(page.Model().Count(), 2);
+    EXPECT_NE(ReadBytes(t / "changes.log").find(root + "/after-the-clear\r\n2\t1970-1-1 0:0:0\t" + added + "\t" + root + "/while-asking\r\n"), std::string::npos);
+}
+
 TEST_F(MonitorPageTest, LogAndRefusals)
 {
     ui.SetLocalNow(2031, 1, 2, 3, 4, 5);
@@ -264,6 +348,12 @@ TEST_F(MonitorPageTest, LogAndRefusals)
     t.File("watched/logged");
     WaitRows(1);
     EXPECT_EQ(ReadBytes(logFile), "2031-01-02 03:04:05\t1\t\xD0\xC2\xD4\xF6\t" + root + "/logged\r\n");
+    // A name cannot forge a line of its own: one change, one line.
+    std::remove(logFile.c_str());
+    t.File("watched/up\n2024-01-01 00:00:00\t99\t删除\tx");
+    WaitRows(2);
+    EXPECT_EQ(ReadBytes(logFile),
+              "2031-01-02 03:04:05\t2\t\xD0\xC2\xD4\xF6\t" + root + "/up\\n2024-01-01 00:00:00\\t99\\t\xC9\xBE\xB3\xFD\\tx\r\n");
     std::remove(logFile.c_str());
     page.StopWatching();
 
@@ -307,8 +397,11 @@ TEST_F(MonitorPageTest, TellsWhenChangesMayBeMissingAndGoesOn)
             GTEST_SKIP() << "cannot change the inotify limits here";
         Watch();
     }
+    // A busy reader: on an idle machine the watcher would keep up.
+    ui.nowCostMs = 1;
     for (int i = 0; i < 3000; ++i)
         ::close(::creat((root + "/f" + std::to_string(i)).c_str(), 0644));
+    ui.nowCostMs = 0;
     drive.Pump(300);
     ASSERT_FALSE(ui.messages.empty());
     EXPECT_EQ(ui.messages[0].text, "变化来得太快，系统的变化队列已经溢出：有些变化可能没有列出。监控仍在继续。");

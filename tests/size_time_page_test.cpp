@@ -13,6 +13,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
+#include <future>
+#include <fstream>
+
+#include <sys/mount.h>
+#include <sys/stat.h>
 
 namespace {
 
@@ -240,18 +246,56 @@ TEST_F(SizeTimePageTest, ExportAsksBeforeReplacingAndReportsFailure)
     EXPECT_EQ(ui.messages.back().icon, BoxIcon::Information);
     EXPECT_EQ(ReadBytes(existing), "old");
 
-    // A disk that fills up must not read as saved.
-    const std::string full = t.Link("/dev/full", "full.txt");
-    ui.savePath = full;
+    // A dangling link at the name is asked about too, and then replaced:
+    // its target is never created.
+    const std::string dangling = t.Link(t / "target-elsewhere", "dangling.txt");
+    ui.savePath = dangling;
     ui.answerYes = true;
     page.Export();
-    EXPECT_EQ(ui.messages.back().text, "保存失败！位置[" + full + "]。");
+    EXPECT_EQ(ui.messages.at(ui.messages.size() - 2).text, "文件[" + dangling + "]已经存在，是否覆盖？");
+    EXPECT_EQ(ui.messages.back().text, "保存成功！位置[" + dangling + "]。");
+    EXPECT_FALSE(Exists(t / "target-elsewhere"));
+    EXPECT_NE(ReadBytes(dangling).find("a.txt"), std::string::npos);
+
+    // A FIFO at the name is never written to (that would block) or replaced.
+    const std::string fifo = t / "fifo.txt";
+    ASSERT_EQ(0, ::mkfifo(fifo.c_str(), 0644));
+    ui.savePath = fifo;
+    page.Export();
+    EXPECT_EQ(ui.messages.back().text, "保存失败！位置[" + fifo + "]。");
     EXPECT_EQ(ui.messages.back().icon, BoxIcon::Warning);
+    struct stat st {};
+    EXPECT_TRUE(::lstat(fifo.c_str(), &st) == 0 && S_ISFIFO(st.st_mode));
 
     ui.messages.clear();
     ui.savePath.reset(); // cancelled
     page.Export();
     EXPECT_TRUE(ui.messages.empty());
+}
+
+// A disk that fills up must not read as saved, and must not cost the
+// earlier export in its place.
+TEST_F(SizeTimePageTest, ExportOnAFullDiskKeepsTheOldFile)
+{
+    const std::string small = t.Folder("small");
+    if (::mount("none", small.c_str(), "tmpfs", 0, "size=64k") != 0)
+        GTEST_SKIP() << "cannot mount here";
+    const std::string old = t.File("small/list.txt", "the earlier export");
+    { std::ofstream(t / "small/filler", std::ios::binary) << std::string(60 * 1024, 'x'); }
+    for (int i = 0; i < 200; ++i)
+        t.File("f" + std::to_string(i) + "-with-a-name-long-enough-to-fill-the-rest-of-the-disk.txt");
+    Search(t.Root());
+    ui.savePath = old;
+    ui.answerYes = true;
+    page.Export();
+    EXPECT_EQ(ui.messages.back().text, "保存失败！位置[" + old + "]。");
+    EXPECT_EQ(ReadBytes(old), "the earlier export");
+    std::vector<std::string> left;
+    for (const auto& entry : std::filesystem::directory_iterator(small))
+        left.push_back(entry.path().filename().string());
+    std::sort(left.begin(), left.end());
+    EXPECT_EQ(left, (std::vector<std::string> {"filler", "list.txt"})); // no half-written file beside it
+    ::umount2(small.c_str(), MNT_DETACH);
 }
 
 TEST_F(SizeTimePageTest, StopEndsTheRunAndNothingFollows)
@@ -282,6 +326,70 @@ TEST_F(SizeTimePageTest, StopEndsTheRunAndNothingFollows)
     ui.messages.clear();
     fresh.StopSearch();
     EXPECT_TRUE(ui.messages.empty());
+}
+
+// A page whose walk hangs in the kernel, as on a hung network mount: it
+// finds one row, then blocks, deaf to the stop flag, until let go.
+class StuckWalkPage : public CFileNormal {
+public:
+    void StartStuck(std::shared_future<void> release)
+    {
+        LaunchWalk("/stuck/", [release](const std::atomic<bool>&, WalkProgress& progress, RowSink& sink) {
+            ++progress.m_nFiles;
+            sink.Add({"/stuck/first", 1, 1, {}, 0, kFileRow});
+            sink.Flush();
+            release.wait();
+            sink.Add({"/stuck/late", 1, 1, {}, 0, kFileRow});
+        });
+    }
+};
+
+TEST_F(SizeTimePageTest, StopAndClosingNeverWaitOnAStuckWalk)
+{
+    std::promise<void> release;
+    const std::shared_future<void> released = release.get_future().share();
+    bool letGo = false;
+    const auto letThemGo = [&] {
+        if (!std::exchange(letGo, true))
+            release.set_value();
+    };
+    const std::unique_ptr<void, std::function<void(void*)>> atTheEnd(&letGo, [&](void*) { letThemGo(); });
+
+    StuckWalkPage stuck;
+    stuck.Create(IDD_SIZE_TIME_PAGE, nullptr);
+    PageDriver stuckDrive(stuck);
+    const auto firstRow = [&] {
+        for (int i = 0; i < 400 && stuck.Model().Count() == 0; ++i)
+            stuckDrive.Pump(5);
+        return stuck.Model().Count() == 1;
+    };
+    stuck.StartStuck(released);
+    ASSERT_TRUE(firstRow());
+
+    auto start = std::chrono::steady_clock::now();
+    stuckDrive.Click(IDC_STOP);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(100));
+    EXPECT_FALSE(stuck.IsWorking());
+    EXPECT_TRUE(stuckDrive.Enabled(IDC_START));
+    EXPECT_EQ(stuck.Model().Count(), 1); // what it found is kept
+    EXPECT_EQ(ui.messages.back().text, "一共扫描文件夹:0个，文件1个。\n\n发现符合要求的条目数:1个。");
+
+    // Stuck again, and another page closed under its own stuck walk.
+    stuck.StartStuck(released);
+    ASSERT_TRUE(firstRow());
+    auto closing = std::make_unique<StuckWalkPage>();
+    closing->Create(IDD_SIZE_TIME_PAGE, nullptr);
+    closing->StartStuck(released);
+    start = std::chrono::steady_clock::now();
+    closing.reset();
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(100));
+
+    // Let them go: what they find now reaches no list.
+    stuck.StopSearch();
+    letThemGo();
+    stuckDrive.Pump(100);
+    EXPECT_EQ(stuck.Model().Count(), 1);
+    EXPECT_EQ(stuck.Model().Text(0, 1), "first");
 }
 
 TEST_F(SizeTimePageTest, DeletionTable)

@@ -23,5 +23,5 @@ int CLog::Write(const std::string& text, bool bNewLine, bool bAllowRepeat)
     m_strLastLine = text;
     const std::string line = FormatStamp() + "\t" + text + (bNewLine ? "\n" : "");
     // Not synced: a line a second must not wait for the disk.
-    return platform::WriteWholeFile(m_strFolder + FormatToday() + ".log", GbkLines(line), true, false) ? 1 : 0;
+    return platform::AppendWhole(m_strFolder + FormatToday() + ".log", GbkLines(line)) ? 1 : 0;
 }

@@ -165,8 +165,7 @@ std::string ResultPage::ExportLine(int row) const
 
 void ResultPage::Export()
 {
-    const int count = m_model->Count();
-    if (count == 0)
+    if (m_model->Count() == 0)
         return;
     const std::optional<std::string> chosen = platform::Ui().AskSavePath(this, m_setup.exportFilters);
     if (!chosen)
@@ -174,11 +173,14 @@ void ResultPage::Export()
     std::string path = *chosen;
     if (path.find('.') == std::string::npos)
         path += m_setup.exportExtension;
-    if (PathExists(path, 0) == 1
+    if (platform::NameTaken(path)
         && MessageBox(this, "文件[" + path + "]已经存在，是否覆盖？", platform::BoxButtons::YesNo,
                       platform::BoxIcon::Information)
             != platform::BoxAnswer::Yes)
         return;
+    // The rows as the list holds them now: the dialogs let rows in, and
+    // the monitor's automatic clearing, while they waited.
+    const int count = m_model->Count();
     std::string text = ExportHeader();
     for (int i = 0; i < count; ++i)
         text += ExportLine(m_setup.exportBottomUp ? count - 1 - i : i);
@@ -239,10 +241,17 @@ void ResultPage::DropPath(const std::string& path)
     UpdateData(false);
 }
 
-bool ResultPage::StartWorker(PageWorker::Job job)
+bool ResultPage::StartWorker(RowJob job)
 {
-    if (IsWorking() || !m_worker.Start(std::move(job)))
+    if (IsWorking())
         return false;
+    auto queue = std::make_shared<RowQueue>();
+    if (!m_worker.Start([queue, job = std::move(job)](const std::atomic<bool>& stop) {
+            RowSink sink(*queue);
+            job(stop, sink);
+        }))
+        return false;
+    m_rowQueue = std::move(queue);
     m_bDraining = true;
     m_drainTimer.start();
     return true;
@@ -261,16 +270,22 @@ void ResultPage::ClearList()
 void ResultPage::StopWorker()
 {
     m_worker.Stop();
-    OnRowsArrived(m_rowQueue.Take());
+    if (m_rowQueue)
+        OnRowsArrived(m_rowQueue->Take());
+    m_rowQueue.reset();
     m_drainTimer.stop();
     m_bDraining = false;
 }
 
 void ResultPage::DrainRows()
 {
+    if (m_bInDrain || !m_rowQueue)
+        return;
+    m_bInDrain = true;
     // Read before taking: once the job has ended, every row it found is queued.
     const bool ended = !m_worker.IsRunning();
-    OnRowsArrived(m_rowQueue.Take());
+    OnRowsArrived(m_rowQueue->Take());
+    m_bInDrain = false;
     if (ended && m_bDraining) {
         StopWorker();
         OnWorkerFinished();

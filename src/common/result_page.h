@@ -8,6 +8,8 @@
 
 #include <QTimer>
 
+#include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -89,12 +91,15 @@ protected:
     // written back. False after showing the refusal.
     bool CheckFolderText(std::string& folder, const char* tooShort);
 
-    // Starts `job`, whose rows go through Rows(); false while one runs.
-    bool StartWorker(PageWorker::Job job);
-    // Stops the worker and waits for it; the rows it found are listed
-    // before this returns, and nothing of that run comes after.
+    // A page's background job: it hands its rows to `sink`, and owns
+    // everything else it uses (see PageWorker).
+    using RowJob = std::function<void(const std::atomic<bool>& stop, RowSink& sink)>;
+    // Starts `job` with a queue of its own; false while one runs.
+    bool StartWorker(RowJob job);
+    // Stops the worker without waiting on one that does not answer; the
+    // rows it found so far are listed before this returns, and nothing of
+    // that run comes after.
     void StopWorker();
-    RowQueue& Rows() { return m_rowQueue; }
 
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dropEvent(QDropEvent* event) override;
@@ -108,10 +113,11 @@ private:
     ResultListSetup m_setup;
     ResultModel* m_model = nullptr;
     ResultView* m_view = nullptr;
-    RowQueue m_rowQueue;
+    std::shared_ptr<RowQueue> m_rowQueue; // the running job's; a job left behind keeps its own
     QTimer m_drainTimer;
     PageWorker m_worker;
     bool m_bDraining = false;
+    bool m_bInDrain = false; // a box shown while rows arrive must not let the next batch in
     int m_nSortColumn = 0;
     bool m_bSortDescending = false;
 };

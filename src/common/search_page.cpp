@@ -42,8 +42,7 @@ void SearchPage::LaunchWalk(const std::string& folder, Walk walk)
     Model().Clear();
     auto progress = std::make_shared<WalkProgress>();
     m_progress = progress;
-    StartWorker([walk = std::move(walk), progress, this](const std::atomic<bool>& stop) {
-        RowSink sink(Rows());
+    StartWorker([walk = std::move(walk), progress](const std::atomic<bool>& stop, RowSink& sink) {
         walk(stop, *progress, sink);
     });
     SetStatus(EscapeControls(folder));

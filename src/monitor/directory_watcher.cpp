@@ -3,6 +3,7 @@
 #include "platform/folder_listing.h"
 #include "platform/interaction.h"
 
+#include <fcntl.h>
 #include <sys/inotify.h>
 
 #include <algorithm>
@@ -23,7 +24,8 @@ DirectoryWatcher::DirectoryWatcher(std::string root, platform::ChangeNotifier& n
 
 void DirectoryWatcher::Run(const std::atomic<bool>& stop)
 {
-    if (!platform::FolderListing(m_root).IsOpen() || !m_notifier.IsOpen()) {
+    m_rootFd = platform::OpenPath(m_root, O_PATH | O_DIRECTORY);
+    if (!m_rootFd.IsOpen() || !platform::FolderListing(m_rootFd.Get(), ".").IsOpen() || !m_notifier.IsOpen()) {
         m_notify(WatchNotice::CannotOpen);
         return;
     }
@@ -62,7 +64,11 @@ void DirectoryWatcher::WatchTree(const std::string& relative, bool reportContent
         std::string relative;
     };
     std::vector<Folder> folders;
-    folders.push_back({std::make_unique<platform::FolderListing>(m_root + relative), relative});
+    // Opened down from the watched folder without following a link: a
+    // folder swapped for a link since its change was reported fails here.
+    std::string leaf;
+    const platform::UniqueFd parent = platform::OpenParentBeneath(m_rootFd.Get(), relative, leaf);
+    folders.push_back({std::make_unique<platform::FolderListing>(parent.Get(), leaf.empty() ? "." : leaf), relative});
     while (!folders.empty() && !stop) {
         Folder folder = std::move(folders.back());
         folders.pop_back();
@@ -78,7 +84,7 @@ void DirectoryWatcher::WatchTree(const std::string& relative, bool reportContent
             if (reportContents)
                 Emit(kAdded, folder.relative + entry.name);
             // Links are not followed: what they lead to is not in the tree.
-            if (entry.isFolder && !entry.isLink)
+            if (entry.isFolder)
                 folders.push_back({std::make_unique<platform::FolderListing>(*folder.listing, entry.name),
                                    folder.relative + entry.name + '/'});
         }

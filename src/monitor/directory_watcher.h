@@ -2,6 +2,7 @@
 
 #include "common/row_queue.h"
 #include "platform/change_notifier.h"
+#include "platform/unique_fd.h"
 
 #include <atomic>
 #include <chrono>
@@ -53,6 +54,7 @@ private:
     int MillisecondsToNextDeadline() const;
 
     std::string m_root;
+    platform::UniqueFd m_rootFd; // every folder is opened down from here
     platform::ChangeNotifier& m_notifier;
     RowSink& m_sink;
     Notify m_notify;

@@ -135,11 +135,12 @@ void CFileChange::StartSearch()
     m_strWatched = m_strPath;
     auto notifier = std::make_shared<platform::ChangeNotifier>();
     m_notifier = notifier;
-    StartWorker([root = m_strWatched, notifier, this](const std::atomic<bool>& stop) {
-        RowSink sink(Rows());
-        DirectoryWatcher watcher(root, *notifier, sink, [this](WatchNotice notice) {
-            std::lock_guard lock(m_noticeMutex);
-            m_notices.push_back(notice);
+    auto notices = std::make_shared<Notices>();
+    m_notices = notices;
+    StartWorker([root = m_strWatched, notifier, notices](const std::atomic<bool>& stop, RowSink& sink) {
+        DirectoryWatcher watcher(root, *notifier, sink, [notices](WatchNotice notice) {
+            std::lock_guard lock(notices->mutex);
+            notices->waiting.push_back(notice);
         });
         watcher.Run(stop);
     });
@@ -158,8 +159,7 @@ void CFileChange::EndWatch()
     StopWorker();
     m_bEnding = false;
     m_notifier.reset();
-    std::lock_guard lock(m_noticeMutex);
-    m_notices.clear();
+    m_notices.reset();
 }
 
 void CFileChange::StopWatching()
@@ -192,7 +192,8 @@ void CFileChange::OnRowsArrived(std::vector<ResultRow>&& rows)
         if (row.kind != kOtherChange)
             m_szLastName = renamed ? newName : name;
         if (m_bLog)
-            g_log.Write(Format("%d\t%s\t%s", m_nCount, EventName(row.kind), Detail(row).c_str()), true, true);
+            g_log.Write(Format("%d\t%s\t%s", m_nCount, EventName(row.kind), EscapeControls(Detail(row)).c_str()),
+                        true, true);
         listed.push_back(std::move(row));
         if (m_bAutoClear && Model().Count() + listed.size() > kAutoClearAbove) {
             listed.clear();
@@ -206,12 +207,12 @@ void CFileChange::OnRowsArrived(std::vector<ResultRow>&& rows)
 
 void CFileChange::ShowNotices()
 {
-    if (m_bEnding)
+    if (m_bEnding || !m_notices)
         return;
     std::vector<WatchNotice> notices;
     {
-        std::lock_guard lock(m_noticeMutex);
-        notices.swap(m_notices);
+        std::lock_guard lock(m_notices->mutex);
+        notices.swap(m_notices->waiting);
     }
     for (WatchNotice notice : notices)
         MessageBox(this, notice == WatchNotice::CannotOpen ? kCannotOpen

@@ -57,6 +57,11 @@ private:
     std::string m_strWatched;    // the folder of the running watch, ending in "/"
     std::shared_ptr<platform::ChangeNotifier> m_notifier;
     bool m_bEnding = false;      // no boxes while the watch is being ended
-    std::mutex m_noticeMutex;
-    std::vector<WatchNotice> m_notices; // from the watcher, shown on this thread
+    // What the running watch has to tell, shown on this thread; each watch
+    // has its own, so one left behind reaches nobody.
+    struct Notices {
+        std::mutex mutex;
+        std::vector<WatchNotice> waiting;
+    };
+    std::shared_ptr<Notices> m_notices;
 };
