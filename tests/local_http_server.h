@@ -14,7 +14,8 @@
 
 // A small HTTP server on 127.0.0.1 and a port the system picks, for the
 // tests' own documents. Answers each path with its status and body; the
-// path "/silent" accepts and never answers.
+// path "/silent" accepts and never answers, "/endless" sends a body without
+// a length that never ends.
 class LocalHttpServer {
 public:
     struct Reply {
@@ -77,6 +78,10 @@ private:
                 m_held.push_back(client);
                 continue;
             }
+            if (path == "/endless") {
+                SendEndlessly(client);
+                continue;
+            }
             const auto found = m_replies.find(path);
             const Reply reply = found == m_replies.end() ? Reply {404, "missing"} : found->second;
             const std::string response = "HTTP/1.1 " + std::to_string(reply.status) + " X\r\nContent-Length: "
@@ -84,6 +89,14 @@ private:
             [[maybe_unused]] const ssize_t n = ::write(client, response.data(), response.size());
             ::close(client);
         }
+    }
+
+    void SendEndlessly(int client)
+    {
+        std::string chunk = "HTTP/1.1 200 X\r\nConnection: close\r\n\r\n";
+        while (!m_bStop && ::send(client, chunk.data(), chunk.size(), MSG_NOSIGNAL) > 0)
+            chunk.assign(64 * 1024, 'x');
+        ::close(client);
     }
 
     std::map<std::string, Reply> m_replies;

@@ -156,6 +156,18 @@ TEST_F(ShellTest, UpdateQuestionAndPage)
     dialog.CheckForUpdate("<VSKVersion>2.5</VSKVersion><VSKUpdateUrl>http://x.example/v25</VSKUpdateUrl>");
     EXPECT_EQ(ui.opened.back(), "http://x.example/v25");
 
+    // A fetched description is shown as it is, never as markup, and only
+    // a screenful of it.
+    ui.messages.clear();
+    ui.answerYes = false;
+    const std::string markup = "<a href='file:///etc/shadow'>x</a><img src=/dev/zero>";
+    dialog.CheckForUpdate("<VSKVersion>2.5</VSKVersion><VSKUpdateAbout>" + markup + std::string(2 << 20, 'z')
+                          + "</VSKUpdateAbout>");
+    ASSERT_EQ(ui.messages.size(), 1u);
+    const std::string question = ui.messages[0].text;
+    EXPECT_EQ(question.rfind("发现新版本:2.5\n\n 升级描述:\n " + markup, 0), 0u);
+    EXPECT_LT(question.size(), 1100u);
+
     ui.messages.clear();
     dialog.CheckForUpdate("<VSKVersion>2.10</VSKVersion>");
     dialog.CheckForUpdate("");
@@ -275,6 +287,25 @@ TEST(HttpTest, StatusesBodiesAndFailures)
     const std::string gone = closed->Url("/version");
     delete closed;
     EXPECT_EQ(g_http.Download(gone, text, client), 0);
+}
+
+// The documents are a few KB: a body past the limit, announced or endless,
+// fails like a failed download instead of filling the memory.
+TEST(HttpTest, OversizedBodiesFail)
+{
+    const size_t limit = platform::HttpClient::kMaxBodyBytes;
+    LocalHttpServer server({{"/at-limit", {200, std::string(limit, 'a')}}, {"/over", {200, std::string(limit + 1, 'b')}}});
+    platform::HttpClient client;
+    std::string text;
+    EXPECT_EQ(g_http.Download(server.Url("/at-limit"), text, client), 1);
+    EXPECT_EQ(text.size(), limit);
+    for (const char* path : {"/over", "/endless"}) {
+        text = "old";
+        const auto start = std::chrono::steady_clock::now();
+        EXPECT_EQ(g_http.Download(server.Url(path), text, client), 0) << path;
+        EXPECT_TRUE(text.empty()) << path;
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5)) << path;
+    }
 }
 
 TEST(HttpTest, ClosingCancelsAFetchAtOnceAndItsResultGoesNowhere)

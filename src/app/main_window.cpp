@@ -6,6 +6,7 @@
 #include "app/update_notice.h"
 #include "common/clickable_label.h"
 #include "common/dialog_builder.h"
+#include "common/display_text.h"
 #include "common/message_box.h"
 #include "resources/maker.h"
 #include "resources/pictures.h"
@@ -201,7 +202,7 @@ void CVskLumivoDlg::OnTimer()
             m_newsPos = 0;
         const NewsItem item = ParseNewsItem(m_newsItems[m_newsPos++]);
         m_newsUrl = item.url;
-        m_newsTitle = item.title;
+        m_newsTitle = EscapeControls(CutAtCharacter(item.title, kShownFetchedBytes));
         m_newsColor = item.color;
     }
     ShowNewsTitle();

@@ -18,7 +18,8 @@ bool OffersNewerVersion(const std::string& version)
 
 std::string UpdateQuestion(const VersionInfo& info)
 {
-    return "发现新版本:" + info.version + "\n\n 升级描述:\n " + info.about + "\n\n是否查看新的版本？";
+    return "发现新版本:" + EscapeControls(CutAtCharacter(info.version, kShownFetchedBytes)) + "\n\n 升级描述:\n "
+        + CutAtCharacter(info.about, kShownFetchedBytes) + "\n\n是否查看新的版本？";
 }
 
 std::string UpdatePage(const VersionInfo& info, const std::string& fallback)

@@ -17,6 +17,9 @@ VersionInfo ParseVersionDocument(const std::string& document);
 // A version with a "." that compares greater than ours as text: "2.5" is,
 // "2.10", "10.0" and "3" are not.
 bool OffersNewerVersion(const std::string& version);
+// How much of a fetched text is shown: a screenful, whatever was sent.
+constexpr size_t kShownFetchedBytes = 1000;
+// The question shown for a newer version, its fetched texts cut to size.
 std::string UpdateQuestion(const VersionInfo& info);
 // The page a Yes opens: the document's page when it is a web address that
 // contains "http://", else `fallback`. Nothing else from a fetched

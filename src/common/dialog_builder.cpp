@@ -32,6 +32,9 @@ QWidget* MakeControl(const res::ControlTemplate& control, QRect rect, QWidget* h
     switch (control.kind) {
     case res::ControlKind::Text: {
         QLabel* label = (control.style & res::kNotify) ? new ClickableLabel(text, host) : new QLabel(text, host);
+        // Labels show names, paths and fetched texts: never as markup, which
+        // would load whatever an <img> names.
+        label->setTextFormat(Qt::PlainText);
         Qt::Alignment align = Qt::AlignTop;
         align |= (control.style & res::kAlignRight) ? Qt::AlignRight
             : (control.style & res::kAlignCenter)   ? Qt::AlignHCenter

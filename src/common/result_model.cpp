@@ -28,7 +28,11 @@ QVariant ResultModel::data(const QModelIndex& index, int role) const
     case Qt::DisplayRole:
     case Qt::ToolTipRole: {
         const std::string text = EscapeControls(Text(index.row(), index.column()));
-        return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+        const QString shown = QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+        // A tool tip takes text that looks like markup as markup: escape it.
+        if (role == Qt::ToolTipRole)
+            return QStringLiteral("<p style='white-space:pre'>%1</p>").arg(shown.toHtmlEscaped());
+        return shown;
     }
     case Qt::CheckStateRole:
         if (index.column() == 0)

@@ -47,7 +47,9 @@ QMessageBox* MakeBox(QWidget* owner, const std::string& text, const std::string&
         : icon == BoxIcon::Error                                    ? QMessageBox::Critical
                                                                     : QMessageBox::Question;
     const auto qtButtons = buttons == BoxButtons::YesNo ? QMessageBox::Yes | QMessageBox::No : QMessageBox::Ok;
-    return new QMessageBox(qtIcon, FromBytes(title), FromBytes(text), qtButtons, owner);
+    auto* box = new QMessageBox(qtIcon, FromBytes(title), FromBytes(text), qtButtons, owner);
+    box->setTextFormat(Qt::PlainText); // boxes quote names, paths and fetched texts
+    return box;
 }
 
 BoxAnswer Answer(BoxButtons buttons, int result)

@@ -8,9 +8,13 @@ namespace {
 constexpr long kConnectTimeoutSeconds = 10;
 constexpr long kTotalTimeoutSeconds = 30;
 
+// Refusing a piece (returning less than its size) fails the transfer.
 size_t AppendBody(char* data, size_t size, size_t count, void* body)
 {
-    static_cast<std::string*>(body)->append(data, size * count);
+    auto& text = *static_cast<std::string*>(body);
+    if (text.size() + size * count > HttpClient::kMaxBodyBytes)
+        return 0;
+    text.append(data, size * count);
     return size * count;
 }
 
@@ -57,6 +61,7 @@ HttpReply HttpClient::Get(const std::string& url)
     curl_easy_setopt(easy, CURLOPT_TIMEOUT, kTotalTimeoutSeconds);
     curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(easy, CURLOPT_USERAGENT, "Veskor-Lumivo/2.4");
+    curl_easy_setopt(easy, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(kMaxBodyBytes));
     curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, AppendBody);
     curl_easy_setopt(easy, CURLOPT_WRITEDATA, &reply.body);
     curl_multi_add_handle(multi, easy);
@@ -73,6 +78,8 @@ HttpReply HttpClient::Get(const std::string& url)
     while (CURLMsg* message = curl_multi_info_read(multi, &left))
         if (message->msg == CURLMSG_DONE && message->easy_handle == easy)
             result = message->data.result;
+    if (result != CURLE_OK)
+        reply.body.clear();
     if (!m_bCancelled && result == CURLE_OK) {
         reply.transferred = true;
         curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &reply.status);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <cstddef>
 #include <string>
 
 namespace platform {
@@ -20,6 +21,10 @@ public:
     ~HttpClient();
     HttpClient(const HttpClient&) = delete;
     HttpClient& operator=(const HttpClient&) = delete;
+
+    // A body larger than this fails like a failed transfer: the documents
+    // fetched are a few KB, and an endless body must not fill the memory.
+    static constexpr size_t kMaxBodyBytes = 1 << 20;
 
     HttpReply Get(const std::string& url);
     // Ends the running transfer and every later one: they report a failure.
