@@ -392,6 +392,28 @@ TEST_F(SizeTimePageTest, StopAndClosingNeverWaitOnAStuckWalk)
     EXPECT_EQ(stuck.Model().Text(0, 1), "first");
 }
 
+// Searching a site that holds a link to another site, then deleting every
+// row (they start checked): the link goes, the other site stays.
+TEST_F(SizeTimePageTest, DeletingFromATreeWithLinksOutsideStaysInside)
+{
+    t.Folder("other-site");
+    const std::string keep = t.File("other-site/keep.txt");
+    t.Folder("site");
+    t.File("site/index.php");
+    t.Link(t / "other-site", "site/link");
+    t.Link("/", "site/root");
+    Search(t / "site");
+    std::vector<std::string> names = Column(1);
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string> {"index.php", "link", "root"}));
+
+    page.OnCommand(ID_NORMAL_DELETE_CHECKED);
+    EXPECT_EQ(ui.messages.back().text, "操作完成，成功删除：3个，失败：0 个！");
+    EXPECT_TRUE(Exists(keep));
+    EXPECT_FALSE(Exists(t / "site/link"));
+    EXPECT_TRUE(Exists("/etc"));
+}
+
 TEST_F(SizeTimePageTest, DeletionTable)
 {
     t.Folder("tree");
