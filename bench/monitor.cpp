@@ -33,12 +33,12 @@
 
 namespace {
 
-using Clock = BenchClock;
+using Stopwatch = BenchClock;
 
 struct Expected {
     std::string event;
     std::string path;
-    Clock::time_point when;
+    Stopwatch::time_point when;
 };
 
 void Write(const std::string& path, const char* text)
@@ -68,7 +68,7 @@ std::string MakeTree(const std::string& name)
 std::vector<Expected> Burst(const std::string& root, int operations)
 {
     std::vector<Expected> expected;
-    auto done = [&](const char* event, const std::string& path) { expected.push_back({event, path, Clock::now()}); };
+    auto done = [&](const char* event, const std::string& path) { expected.push_back({event, path, Stopwatch::now()}); };
     int made = 0;
     for (int i = 0; made < operations; ++i) {
         const std::string folder = root + "/d" + std::to_string(i % 10) + "/e" + std::to_string((i / 10) % 10);
@@ -119,16 +119,17 @@ int main(int argc, char** argv)
     ScriptedUi ui;
     platform::SetUi(&ui);
 
-    CFileChange page;
+    OperationLog operationLog(OperationLog::DefaultFolder(), ui);
+    CFileChange page(operationLog);
     page.Create(res::IDD_MONITOR_PAGE, nullptr);
     FindControlAs<QAbstractButton>(&page, res::IDC_AUTO_CLEAR)->click(); // automatic clearing off
     const std::string root = MakeTree("vsk-bench-monitor");
     FindControlAs<QLineEdit>(&page, res::IDC_PATH)->setText(QString::fromStdString(root));
 
     // When each row reaches the model, by its event and path.
-    std::multimap<std::pair<std::string, std::string>, Clock::time_point> arrived;
+    std::multimap<std::pair<std::string, std::string>, Stopwatch::time_point> arrived;
     QObject::connect(&page.Model(), &QAbstractItemModel::rowsInserted, [&](const QModelIndex&, int first, int last) {
-        const auto now = Clock::now();
+        const auto now = Stopwatch::now();
         for (int row = first; row <= last; ++row)
             arrived.insert({{page.Model().Text(row, 2), page.Model().Text(row, 4)}, now});
     });
@@ -146,14 +147,14 @@ int main(int argc, char** argv)
     });
     // Let the list fill until the burst is over and nothing came for a second.
     size_t lastCount = 0;
-    auto quietSince = Clock::now();
-    while (burst.joinable() || Clock::now() - quietSince < std::chrono::seconds(1)) {
+    auto quietSince = Stopwatch::now();
+    while (burst.joinable() || Stopwatch::now() - quietSince < std::chrono::seconds(1)) {
         QApplication::processEvents();
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
         const size_t count = static_cast<size_t>(page.Model().Count());
         if (count != lastCount) {
             lastCount = count;
-            quietSince = Clock::now();
+            quietSince = Stopwatch::now();
         }
         if (burstDone && burst.joinable())
             burst.join();

@@ -64,7 +64,9 @@ TEST_F(HostileTextTest, LabelsShowMarkupAsText)
     sizeTime.Create(res::IDD_SIZE_TIME_PAGE, nullptr);
     CFileCacls permission;
     permission.Create(res::IDD_PERMISSION_PAGE, nullptr);
-    CFileChange monitor;
+    FakeUi ui;
+    OperationLog log(t / "", ui);
+    CFileChange monitor(log);
     monitor.Create(res::IDD_MONITOR_PAGE, nullptr);
     for (QWidget* page : std::initializer_list<QWidget*> {&sizeTime, &permission, &monitor}) {
         for (QLabel* label : page->findChildren<QLabel*>()) {

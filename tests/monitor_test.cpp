@@ -24,7 +24,7 @@ TEST(LogTest, OneGbkFilePerDayWithStampedLines)
     ScopedTimeZone zone("UTC0");
     FakeUi ui;
     TempTree t;
-    CLog log(t.Root() + "/");
+    OperationLog log(t.Root() + "/", ui);
     ui.SetLocalNow(2020, 3, 5, 23, 59, 59);
     EXPECT_EQ(log.Write("7\t修改\t/srv/a.txt", true, true), 1);
     EXPECT_EQ(log.Write("7\t修改\t/srv/a.txt", true, true), 1); // repeats allowed
@@ -41,7 +41,7 @@ TEST(LogTest, OneGbkFilePerDayWithStampedLines)
     EXPECT_EQ(ReadBytes(t / "2020-3-6.log"), "2020-03-06 00:00:01\t8\t\xD0\xC2\xD4\xF6\t/srv/b\r\n"
                                              "2020-03-06 00:00:01\t9\t\xC9\xBE\xB3\xFD\t/srv/b\r\n");
 
-    CLog missing(t / "no-such-folder/");
+    OperationLog missing(t / "no-such-folder/", ui);
     EXPECT_EQ(missing.Write("x", true, true), 0);
 
     // A day file that is a link is not written through.
@@ -60,7 +60,7 @@ TEST(LogTest, NoHalfLineOnAFullDisk)
     const std::string small = t.Folder("small");
     if (::mount("none", small.c_str(), "tmpfs", 0, "size=16k") != 0)
         GTEST_SKIP() << "cannot mount here";
-    CLog log(small + "/");
+    OperationLog log(small + "/", ui);
     ui.SetLocalNow(2020, 3, 5, 1, 2, 3);
     EXPECT_EQ(log.Write("1\t新增\t/srv/a", true, true), 1);
     const std::string before = ReadBytes(small + "/2020-3-5.log");
@@ -130,9 +130,10 @@ protected:
 
     ScopedTimeZone zone {"UTC0"};
     FakeUi ui;
-    CFileChange page;
-    PageDriver drive {page};
     TempTree t;
+    OperationLog log {t.Folder("log") + "/", ui};
+    CFileChange page {log};
+    PageDriver drive {page};
     std::string root, outside;
 };
 
@@ -341,7 +342,7 @@ TEST_F(MonitorPageTest, ExportWritesTheListAsItIsWhenWritten)
 TEST_F(MonitorPageTest, LogAndRefusals)
 {
     ui.SetLocalNow(2031, 1, 2, 3, 4, 5);
-    const std::string logFile = g_log.Folder() + "2031-1-2.log";
+    const std::string logFile = log.Folder() + "2031-1-2.log";
     std::remove(logFile.c_str());
     FindControlAs<QAbstractButton>(&page, IDC_LOG)->click();
     Watch();

@@ -1,5 +1,4 @@
 #include "common/display_text.h"
-#include "common/my_file.h"
 #include "common/result_view.h"
 #include "fake_ui.h"
 #include "page_driver.h"
@@ -91,7 +90,7 @@ TEST(AccessTest, RulesOnRealAccessLists)
         {t / "missing", "Everyone", 0},    // cannot be read
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(g_myFile.HasAccessEntry(c.path, c.account), c.expected) << c.path << " " << c.account;
+        EXPECT_EQ(HasAccessEntry(c.path, c.account), c.expected) << c.path << " " << c.account;
         // Resolving once for a whole search answers the same.
         std::vector<platform::AclEntry> entries;
         const bool read = platform::ReadAccessEntries(c.path, entries);

@@ -38,9 +38,9 @@ TEST(FolderListingTest, DescribesEveryEntry)
     const platform::FolderEntry& five = seen["five"];
     EXPECT_FALSE(five.isFolder);
     EXPECT_EQ(five.size, 5u);
-    EXPECT_EQ(g_myFile.FileTimeToSeconds(five.accessed), 1000000000);
-    EXPECT_EQ(g_myFile.FileTimeToSeconds(five.modified), 1200000000);
-    EXPECT_GT(g_myFile.FileTimeToSeconds(five.created), 1200000000); // made just now
+    EXPECT_EQ(FileTimeToSeconds(five.accessed), 1000000000);
+    EXPECT_EQ(FileTimeToSeconds(five.modified), 1200000000);
+    EXPECT_GT(FileTimeToSeconds(five.created), 1200000000); // made just now
     struct stat st {};
     ASSERT_EQ(0, ::lstat((t / "five").c_str(), &st));
     EXPECT_EQ(five.id.device, st.st_dev);

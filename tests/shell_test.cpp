@@ -40,7 +40,7 @@ TEST(WordsProcTest, GetBetween)
         {"ab", "ab", "b", ""}, // overlapping markers give nothing, never a negative length
     };
     for (const Case& c : cases)
-        EXPECT_EQ(g_wordsProc.GetBetween(c.text, c.open, c.close), c.between) << c.text;
+        EXPECT_EQ(TextBetween(c.text, c.open, c.close), c.between) << c.text;
 }
 
 TEST(WordsProcTest, Split)
@@ -62,12 +62,12 @@ TEST(WordsProcTest, Split)
     };
     for (const Case& c : cases) {
         std::vector<std::string> list {"kept"};
-        const int count = g_wordsProc.Split(list, c.text, c.separator, true, c.minimum);
+        const int count = SplitText(list, c.text, c.separator, true, c.minimum);
         EXPECT_EQ(count, static_cast<int>(c.pieces.size())) << c.text;
         EXPECT_EQ(list, c.pieces) << c.text;
     }
     std::vector<std::string> list {"kept"};
-    EXPECT_EQ(g_wordsProc.Split(list, "a,b", ",", false, 1), 2);
+    EXPECT_EQ(SplitText(list, "a,b", ",", false, 1), 2);
     EXPECT_EQ(list, (std::vector<std::string> {"kept", "a", "b"}));
 }
 
@@ -268,11 +268,11 @@ TEST(HttpTest, StatusesBodiesAndFailures)
                             {"/empty", {200, ""}}});
     platform::HttpClient client;
     std::string text = "old";
-    EXPECT_EQ(g_http.Download(server.Url("/version"), text, client), 1);
+    EXPECT_EQ(DownloadDocument(server.Url("/version"), text, client), 1);
     EXPECT_EQ(text, "<VSKVersion>2.5</VSKVersion><VSKUpdateAbout>ab</VSKUpdateAbout>");
-    EXPECT_EQ(g_http.Download(server.Url("/error?x=1"), text, client), 1);
+    EXPECT_EQ(DownloadDocument(server.Url("/error?x=1"), text, client), 1);
     EXPECT_EQ(text, "line1line2");
-    EXPECT_EQ(g_http.Download(server.Url("/missing"), text, client), 1);
+    EXPECT_EQ(DownloadDocument(server.Url("/missing"), text, client), 1);
     EXPECT_EQ(text, "");
     const std::vector<std::string> requests = server.Requests();
     ASSERT_EQ(requests.size(), 3u);
@@ -280,13 +280,13 @@ TEST(HttpTest, StatusesBodiesAndFailures)
     EXPECT_EQ(requests[1], "/error?x=1&rnum=39");
 
     text = "kept";
-    EXPECT_EQ(g_http.Download("", text, client), 0);
+    EXPECT_EQ(DownloadDocument("", text, client), 0);
     EXPECT_EQ(text, "kept");
     // A port where nothing listens.
     LocalHttpServer* closed = new LocalHttpServer({});
     const std::string gone = closed->Url("/version");
     delete closed;
-    EXPECT_EQ(g_http.Download(gone, text, client), 0);
+    EXPECT_EQ(DownloadDocument(gone, text, client), 0);
 }
 
 // The documents are a few KB: a body past the limit, announced or endless,
@@ -297,12 +297,12 @@ TEST(HttpTest, OversizedBodiesFail)
     LocalHttpServer server({{"/at-limit", {200, std::string(limit, 'a')}}, {"/over", {200, std::string(limit + 1, 'b')}}});
     platform::HttpClient client;
     std::string text;
-    EXPECT_EQ(g_http.Download(server.Url("/at-limit"), text, client), 1);
+    EXPECT_EQ(DownloadDocument(server.Url("/at-limit"), text, client), 1);
     EXPECT_EQ(text.size(), limit);
     for (const char* path : {"/over", "/endless"}) {
         text = "old";
         const auto start = std::chrono::steady_clock::now();
-        EXPECT_EQ(g_http.Download(server.Url(path), text, client), 0) << path;
+        EXPECT_EQ(DownloadDocument(server.Url(path), text, client), 0) << path;
         EXPECT_TRUE(text.empty()) << path;
         EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5)) << path;
     }

@@ -1,4 +1,3 @@
-#include "app/http.h"
 #include "common/clickable_label.h"
 #include "common/result_view.h"
 #include "fake_ui.h"
@@ -522,7 +521,7 @@ TEST_F(SizeTimePageTest, OpenFolderRevealFileAndAbout)
     page.OnCommand(ID_NORMAL_OPEN);
     EXPECT_EQ(ui.messages.back().text, "打开[" + t / "dir/" + "]失败，错误代码：2");
 
-    g_http.m_homePage = "http://www.vsklumivo.example/";
+    page.SetHomePage("http://www.vsklumivo.example/");
     page.OnCommand(ID_NORMAL_ABOUT);
     EXPECT_EQ(ui.opened.back(), "http://www.vsklumivo.example/");
 

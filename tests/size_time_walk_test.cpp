@@ -33,12 +33,12 @@ TEST(MyFileTest, SizeInKBAndExtension)
     const std::pair<uint64_t, int64_t> sizes[] = {
         {0, 0}, {1, 1}, {1024, 1}, {1025, 2}, {5ull << 30, 5 * 1024 * 1024}};
     for (const auto& [bytes, kb] : sizes)
-        EXPECT_EQ(g_myFile.SizeInKB(bytes), kb) << bytes;
-    EXPECT_TRUE(g_myFile.MatchExtension("default.asp", ".asp"));
-    EXPECT_TRUE(g_myFile.MatchExtension("a.b.asp", ".asp"));
-    EXPECT_FALSE(g_myFile.MatchExtension("asp", ".asp"));
-    EXPECT_FALSE(g_myFile.MatchExtension("x.aspx", ".asp"));
-    EXPECT_FALSE(g_myFile.MatchExtension("", ""));
+        EXPECT_EQ(SizeInKB(bytes), kb) << bytes;
+    EXPECT_TRUE(MatchExtension("default.asp", ".asp"));
+    EXPECT_TRUE(MatchExtension("a.b.asp", ".asp"));
+    EXPECT_FALSE(MatchExtension("asp", ".asp"));
+    EXPECT_FALSE(MatchExtension("x.aspx", ".asp"));
+    EXPECT_FALSE(MatchExtension("", ""));
 }
 
 // Runs a walk to its end and returns what it listed, in order.

@@ -45,10 +45,10 @@ TEST_F(TimeTextTest, CurrentTimeForms)
     };
     for (const Case& c : cases) {
         ui.SetLocalNow(c.y, c.mo, c.d, c.h, c.mi, c.s);
-        EXPECT_EQ(FormatToday(), c.today);
-        EXPECT_EQ(FormatNow(), c.now);
-        EXPECT_EQ(FormatNowMinusDays(0), c.now);
-        EXPECT_EQ(FormatStamp(), c.stamp);
+        EXPECT_EQ(FormatDay(ui.now), c.today);
+        EXPECT_EQ(FormatTimeValue(ui.now), c.now);
+        EXPECT_EQ(FormatDaysBefore(ui.now, 0), c.now);
+        EXPECT_EQ(FormatStamp(ui.now), c.stamp);
     }
 }
 
@@ -68,7 +68,7 @@ TEST_F(TimeTextTest, DaysBackFollowTheCalendar)
     };
     for (const Case& c : cases) {
         ui.SetLocalNow(c.y, c.mo, c.d, c.h, c.mi, c.s);
-        EXPECT_EQ(FormatNowMinusDays(c.days), c.expected) << c.expected;
+        EXPECT_EQ(FormatDaysBefore(ui.now, c.days), c.expected) << c.expected;
     }
 }
 
@@ -127,7 +127,7 @@ TEST(FileTimeToSecondsTest, ConvertsStatxTimes)
         {{-2208988801, 0}, 0},                     // before 1900
     };
     for (const Case& c : cases)
-        EXPECT_EQ(g_myFile.FileTimeToSeconds(c.stamp), c.expected) << c.stamp.seconds;
+        EXPECT_EQ(FileTimeToSeconds(c.stamp), c.expected) << c.stamp.seconds;
 }
 
 } // namespace

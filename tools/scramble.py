@@ -3,7 +3,7 @@
 
     tools/scramble.py "http://www.vsklumivo.example/" ...
 
-prints each text's scrambled form, which CWordsProc::Unscramble turns back
+prints each text's scrambled form, which Unscramble (app/words_proc.h) turns back
 with the same multiplier, addend and start key. Each byte b of the text
 becomes c = b XOR bits 8-15 of the key, then key = (c + key) * multiplier +
 addend (32 bits), and c is written as two letters whose codes give

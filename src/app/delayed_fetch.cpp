@@ -28,7 +28,7 @@ void DelayedFetch::Run(QObject* context, int delayMs, const std::string& url, co
             return;
     }
     std::string text;
-    const int downloaded = g_http.Download(url, text, m_client);
+    const int downloaded = DownloadDocument(url, text, m_client);
     std::lock_guard lock(m_mutex);
     if (!m_bCancelled)
         QMetaObject::invokeMethod(context, [done, downloaded, text] { done(downloaded, text); }, Qt::QueuedConnection);

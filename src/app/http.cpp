@@ -2,8 +2,6 @@
 
 #include <algorithm>
 
-CHttp g_http;
-
 namespace {
 
 // The first number of the C library generator the maker's server expects:
@@ -16,7 +14,7 @@ int FirstRandomOfSeedZero()
 
 } // namespace
 
-int CHttp::Download(const std::string& url, std::string& text, platform::HttpClient& client) const
+int DownloadDocument(const std::string& url, std::string& text, platform::HttpClient& client)
 {
     if (url.empty())
         return 0;

@@ -4,18 +4,9 @@
 
 #include <string>
 
-// Downloads small documents from the maker's server.
-class CHttp {
-public:
-    virtual ~CHttp() = default;
-
-    // GETs `url` with "rnum=39" added to its query. 1 when the exchange ran
-    // (the body, with every CR and LF removed, in `text` for status 200 or
-    // 500; an empty text for any other status), 0 for an empty URL or a
-    // transport failure. `client` lets the caller cancel the transfer.
-    int Download(const std::string& url, std::string& text, platform::HttpClient& client) const;
-
-    std::string m_homePage; // the maker's page, set by the main window
-};
-
-extern CHttp g_http;
+// GETs the small document at `url` from the maker's server, with "rnum=39"
+// added to its query. 1 when the exchange ran (the body, with every CR and
+// LF removed, in `text` for status 200 or 500; an empty text for any other
+// status), 0 for an empty URL or a transport failure. `client` lets the
+// caller cancel the transfer.
+int DownloadDocument(const std::string& url, std::string& text, platform::HttpClient& client);

@@ -1,7 +1,6 @@
 #include "app/main_window.h"
 
 #include "app/about_dialog.h"
-#include "app/http.h"
 #include "app/stored_constants.h"
 #include "app/update_notice.h"
 #include "common/clickable_label.h"
@@ -97,7 +96,8 @@ void CVskLumivoDlg::OnInitDialog()
     m_updatePageUrl = Unscrambled(StoredConstant::UpdatePageUrl);
     m_versionInfoUrl = Unscrambled(StoredConstant::VersionInfoUrl);
     setWindowTitle(FromUtf8(res::kMainCaption + m_homeUrl));
-    g_http.m_homePage = m_homeUrl;
+    for (ResultPage* page : std::initializer_list<ResultPage*> {&m_pageNormal, &m_pageCacls, &m_pageChange})
+        page->SetHomePage(m_homeUrl);
     m_newsUrl = m_homeUrl;
     m_newsTitle = m_defaultNewsTitle;
 

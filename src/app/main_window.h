@@ -51,10 +51,11 @@ private:
     void PlacePages();
     void ShowNewsTitle();
 
+    OperationLog m_log {OperationLog::DefaultFolder(), platform::Ui()};
     // Destroyed in reverse order: the monitor page first.
     CFileNormal m_pageNormal;
     CFileCacls m_pageCacls;
-    CFileChange m_pageChange;
+    CFileChange m_pageChange {m_log};
     std::string m_homeUrl;
     std::string m_defaultNewsTitle;
     std::string m_newsFeedUrl;

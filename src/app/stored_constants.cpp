@@ -21,5 +21,5 @@ const char* const kScrambled[] = {
 
 std::string Unscrambled(StoredConstant which)
 {
-    return g_wordsProc.Unscramble(kScrambled[static_cast<int>(which)], kMultiplier, kAddend, kStartKey);
+    return Unscramble(kScrambled[static_cast<int>(which)], kMultiplier, kAddend, kStartKey);
 }

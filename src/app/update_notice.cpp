@@ -6,9 +6,9 @@
 
 VersionInfo ParseVersionDocument(const std::string& document)
 {
-    return {g_wordsProc.GetBetween(document, "<VSKVersion>", "</VSKVersion>"),
-            g_wordsProc.GetBetween(document, "<VSKUpdateUrl>", "</VSKUpdateUrl>"),
-            g_wordsProc.GetBetween(document, "<VSKUpdateAbout>", "</VSKUpdateAbout>")};
+    return {TextBetween(document, "<VSKVersion>", "</VSKVersion>"),
+            TextBetween(document, "<VSKUpdateUrl>", "</VSKUpdateUrl>"),
+            TextBetween(document, "<VSKUpdateAbout>", "</VSKUpdateAbout>")};
 }
 
 bool OffersNewerVersion(const std::string& version)
@@ -29,9 +29,9 @@ std::string UpdatePage(const VersionInfo& info, const std::string& fallback)
 
 std::vector<std::string> ParseNewsDocument(const std::string& document)
 {
-    const std::string section = g_wordsProc.GetBetween(LowerAscii(document), "<vskads>", "</vskads>");
+    const std::string section = TextBetween(LowerAscii(document), "<vskads>", "</vskads>");
     std::vector<std::string> pieces;
-    g_wordsProc.Split(pieces, section, "##", true, 8);
+    SplitText(pieces, section, "##", true, 8);
     std::vector<std::string> items;
     for (const std::string& piece : pieces) {
         bool complete = true;
@@ -39,7 +39,7 @@ std::vector<std::string> ParseNewsDocument(const std::string& document)
             complete = complete && piece.find(marker) != std::string::npos;
         if (!complete)
             continue;
-        const std::string target = g_wordsProc.GetBetween(piece, "<soft>", "</soft>");
+        const std::string target = TextBetween(piece, "<soft>", "</soft>");
         const bool forUs = target.find('*') != std::string::npos || target.find("vskfile") != std::string::npos
             || target.find("vsklumivo") != std::string::npos;
         if (forUs && target.find("!vsklumivo") == std::string::npos)
@@ -50,8 +50,8 @@ std::vector<std::string> ParseNewsDocument(const std::string& document)
 
 NewsItem ParseNewsItem(const std::string& item)
 {
-    return {g_wordsProc.GetBetween(item, "<url>", "</url>"), g_wordsProc.GetBetween(item, "<title>", "</title>"),
-            g_wordsProc.GetBetween(item, "<color>", "</color>")};
+    return {TextBetween(item, "<url>", "</url>"), TextBetween(item, "<title>", "</title>"),
+            TextBetween(item, "<color>", "</color>")};
 }
 
 uint32_t NewsColor(const std::string& code)

@@ -1,7 +1,5 @@
 #include "app/words_proc.h"
 
-CWordsProc g_wordsProc;
-
 namespace {
 
 // Stage one joins two letters into a byte: first * 26 + second - offset.
@@ -9,7 +7,7 @@ constexpr unsigned kLetterOffset = 1755;
 
 } // namespace
 
-std::string CWordsProc::GetBetween(const std::string& text, const std::string& open, const std::string& close) const
+std::string TextBetween(const std::string& text, const std::string& open, const std::string& close)
 {
     if (text.empty() || open.empty() || close.empty())
         return {};
@@ -21,8 +19,8 @@ std::string CWordsProc::GetBetween(const std::string& text, const std::string& o
     return start <= d ? text.substr(start, d - start) : std::string();
 }
 
-int CWordsProc::Split(std::vector<std::string>& list, const std::string& text, const std::string& separator,
-                      bool clearFirst, int minLength) const
+int SplitText(std::vector<std::string>& list, const std::string& text, const std::string& separator, bool clearFirst,
+              int minLength)
 {
     if (clearFirst)
         list.clear();
@@ -48,8 +46,7 @@ int CWordsProc::Split(std::vector<std::string>& list, const std::string& text, c
     return count;
 }
 
-std::string CWordsProc::Unscramble(const std::string& scrambled, uint32_t multiplier, uint32_t addend,
-                                   uint32_t startKey) const
+std::string Unscramble(const std::string& scrambled, uint32_t multiplier, uint32_t addend, uint32_t startKey)
 {
     std::string plain;
     uint32_t key = startKey;

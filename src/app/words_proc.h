@@ -5,19 +5,13 @@
 #include <vector>
 
 // Text helpers for fetched documents and the program's stored constants.
-class CWordsProc {
-public:
-    virtual ~CWordsProc() = default;
 
-    // The text between the first `open` and the first `close`; empty when
-    // either is missing or empty, or the first `close` comes first.
-    std::string GetBetween(const std::string& text, const std::string& open, const std::string& close) const;
-    // Appends to `list` the pieces of `text` between `separator`s that are
-    // at least `minLength` bytes long (0 means 2) and returns how many.
-    int Split(std::vector<std::string>& list, const std::string& text, const std::string& separator, bool clearFirst,
-              int minLength) const;
-    // Turns a stored scrambled constant back into its text.
-    std::string Unscramble(const std::string& scrambled, uint32_t multiplier, uint32_t addend, uint32_t startKey) const;
-};
-
-extern CWordsProc g_wordsProc;
+// The text between the first `open` and the first `close`; empty when
+// either is missing or empty, or the first `close` comes first.
+std::string TextBetween(const std::string& text, const std::string& open, const std::string& close);
+// Appends to `list` the pieces of `text` between `separator`s that are at
+// least `minLength` bytes long (0 means 2) and returns how many.
+int SplitText(std::vector<std::string>& list, const std::string& text, const std::string& separator, bool clearFirst,
+              int minLength);
+// Turns a stored scrambled constant back into its text.
+std::string Unscramble(const std::string& scrambled, uint32_t multiplier, uint32_t addend, uint32_t startKey);

@@ -1,27 +1,25 @@
 #include "common/log.h"
 
 #include "common/file_services.h"
-#include "common/time_text.h"
 #include "platform/file_write.h"
 #include "platform/system_info.h"
 
-CLog g_log;
-
-CLog::CLog(std::string folder) : m_strFolder(std::move(folder))
+OperationLog::OperationLog(std::string folder, Clock& clock) : m_folder(std::move(folder)), m_clock(clock)
 {
 }
 
-std::string CLog::DefaultFolder()
+std::string OperationLog::DefaultFolder()
 {
     return FolderPart(platform::ProgramPath()) + "log/";
 }
 
-int CLog::Write(const std::string& text, bool bNewLine, bool bAllowRepeat)
+int OperationLog::Write(const std::string& text, bool newLine, bool allowRepeat)
 {
-    if (!bAllowRepeat && text == m_strLastLine)
+    if (!allowRepeat && text == m_lastLine)
         return 1;
-    m_strLastLine = text;
-    const std::string line = FormatStamp() + "\t" + text + (bNewLine ? "\n" : "");
+    m_lastLine = text;
+    const TimeValue now = m_clock.Now();
+    const std::string line = FormatStamp(now) + "\t" + text + (newLine ? "\n" : "");
     // Not synced: a line a second must not wait for the disk.
-    return platform::AppendWhole(m_strFolder + FormatToday() + ".log", GbkLines(line)) ? 1 : 0;
+    return platform::AppendWhole(m_folder + FormatDay(now) + ".log", GbkLines(line)) ? 1 : 0;
 }

@@ -6,22 +6,13 @@
 #include <string>
 #include <string_view>
 
-// The per-file tests the searches share. Stateless: any thread may use it.
-class CMyFile {
-public:
-    virtual ~CMyFile() = default;
+// The per-file tests the searches share; any thread may use them.
 
-    // A file time on the program's seconds scale; 0 for a missing time or
-    // one before 1900.
-    TimeValue FileTimeToSeconds(const platform::FileStamp& stamp) const;
-    // A size in whole KB, rounded up: 0 bytes 0, 1 to 1024 bytes 1.
-    int64_t SizeInKB(uint64_t bytes) const;
-    // True when the lowercased `name` has the extension `match` (".asp"):
-    // its part from the last "." equals it byte for byte.
-    bool MatchExtension(std::string_view name, std::string_view match) const;
-    // 1 when the access list of `path` holds an entry for `account`, 0
-    // otherwise and on every failure (with the permission search).
-    int HasAccessEntry(const std::string& path, const std::string& account) const;
-};
-
-extern CMyFile g_myFile;
+// A file time on the program's seconds scale; 0 for a missing time or one
+// before 1900.
+TimeValue FileTimeToSeconds(const platform::FileStamp& stamp);
+// A size in whole KB, rounded up: 0 bytes 0, 1 to 1024 bytes 1.
+int64_t SizeInKB(uint64_t bytes);
+// True when the lowercased `name` has the extension `match` (".asp"): its
+// part from the last "." equals it byte for byte.
+bool MatchExtension(std::string_view name, std::string_view match);

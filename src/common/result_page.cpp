@@ -1,6 +1,5 @@
 #include "common/result_page.h"
 
-#include "app/http.h"
 #include "common/browse_folder.h"
 #include "common/context_menu.h"
 #include "common/dialog_builder.h"
@@ -117,7 +116,7 @@ void ResultPage::OnCommand(int id)
     else if (id == m_setup.exportId)
         Export();
     else if (id == m_setup.aboutId)
-        platform::Ui().Open(g_http.m_homePage);
+        platform::Ui().Open(m_homePage);
     else
         OnPageCommand(id);
 }

@@ -40,6 +40,8 @@ public:
     ~ResultPage() override;
 
     void OnEnterKey(QWidget* focus) override;
+    // The maker's page that "关于我们(&A)" opens.
+    void SetHomePage(std::string url) { m_homePage = std::move(url); }
 
     ResultModel& Model() { return *m_model; }
     const ResultModel& Model() const { return *m_model; }
@@ -111,6 +113,7 @@ private:
     void DrainRows();
 
     ResultListSetup m_setup;
+    std::string m_homePage;
     ResultModel* m_model = nullptr;
     ResultView* m_view = nullptr;
     std::shared_ptr<RowQueue> m_rowQueue; // the running job's; a job left behind keeps its own

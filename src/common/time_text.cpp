@@ -1,7 +1,6 @@
 #include "common/time_text.h"
 
 #include "common/text_format.h"
-#include "platform/interaction.h"
 
 #include <chrono>
 #include <ctime>
@@ -16,11 +15,6 @@ std::tm LocalTime(TimeValue value)
     return tm;
 }
 
-std::tm LocalNow()
-{
-    return LocalTime(platform::Ui().Now());
-}
-
 std::string DateTimeText(int year, int month, int day, const std::tm& timeOfDay)
 {
     return Format("%d-%d-%d %d:%d:%d", year, month, day, timeOfDay.tm_hour, timeOfDay.tm_min, timeOfDay.tm_sec);
@@ -28,20 +22,10 @@ std::string DateTimeText(int year, int month, int day, const std::tm& timeOfDay)
 
 } // namespace
 
-std::string FormatToday()
-{
-    return FormatDay(platform::Ui().Now());
-}
-
-std::string FormatNow()
-{
-    return FormatNowMinusDays(0);
-}
-
-std::string FormatNowMinusDays(int days)
+std::string FormatDaysBefore(TimeValue now, int days)
 {
     using namespace std::chrono;
-    const std::tm tm = LocalNow();
+    const std::tm tm = LocalTime(now);
     // Calendar arithmetic on the date alone, so a daylight-saving change
     // between the two days cannot move the time of day.
     const year_month_day today {year(tm.tm_year + 1900), month(static_cast<unsigned>(tm.tm_mon + 1)),
@@ -51,9 +35,9 @@ std::string FormatNowMinusDays(int days)
                         static_cast<int>(static_cast<unsigned>(then.day())), tm);
 }
 
-std::string FormatStamp()
+std::string FormatStamp(TimeValue value)
 {
-    const std::tm tm = LocalNow();
+    const std::tm tm = LocalTime(value);
     return Format("%d-%02d-%02d %02d:%02d:%02d", tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour,
                   tm.tm_min, tm.tm_sec);
 }

@@ -8,12 +8,18 @@
 // Seconds since 1970-01-01 00:00:00 UTC. 64 bits: no wrap in 2038.
 using TimeValue = int64_t;
 
-// Current local date and time, read from the interaction clock, in the
-// forms the program shows and logs.
-std::string FormatToday();                 // "2020-3-5"
-std::string FormatNow();                   // "2020-3-5 9:7:2"
-std::string FormatNowMinusDays(int days);  // the same, `days` calendar days back
-std::string FormatStamp();                 // "2020-03-05 09:07:02"
+// Reads the current time; handed to whatever needs "now", so that tests
+// can fix it.
+class Clock {
+public:
+    virtual ~Clock() = default;
+    virtual TimeValue Now() = 0;
+};
+
+// A time value as local time "2020-3-5 9:7:2", `days` calendar days before it.
+std::string FormatDaysBefore(TimeValue value, int days);
+// A time value as the log's stamp: "2020-03-05 09:07:02".
+std::string FormatStamp(TimeValue value);
 
 // A time value as local time: "2020-3-5 9:7:2", its day "2020-3-5" and its
 // time of day "9:7:2".

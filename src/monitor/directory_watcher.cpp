@@ -1,7 +1,6 @@
 #include "monitor/directory_watcher.h"
 
 #include "platform/folder_listing.h"
-#include "platform/interaction.h"
 
 #include <fcntl.h>
 #include <sys/inotify.h>
@@ -17,8 +16,9 @@ constexpr std::chrono::milliseconds kMoveWait {20};
 
 } // namespace
 
-DirectoryWatcher::DirectoryWatcher(std::string root, platform::ChangeNotifier& notifier, RowSink& sink, Notify notify)
-    : m_root(std::move(root)), m_notifier(notifier), m_sink(sink), m_notify(std::move(notify))
+DirectoryWatcher::DirectoryWatcher(std::string root, platform::ChangeNotifier& notifier, RowSink& sink, Notify notify,
+                                   Clock& clock)
+    : m_root(std::move(root)), m_notifier(notifier), m_sink(sink), m_notify(std::move(notify)), m_clock(clock)
 {
 }
 
@@ -167,7 +167,7 @@ void DirectoryWatcher::Emit(ChangeKind kind, const std::string& relative, const 
 {
     ResultRow row;
     row.path = formerRelative.empty() ? m_root + relative : m_root + formerRelative + '\0' + m_root + relative;
-    row.time = platform::Ui().Now();
+    row.time = m_clock.Now();
     row.kind = kind;
     row.checked = false;
     m_sink.Add(std::move(row));

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "common/row_queue.h"
+#include "common/time_text.h"
 #include "platform/change_notifier.h"
 #include "platform/unique_fd.h"
 
@@ -28,8 +29,8 @@ class DirectoryWatcher {
 public:
     using Notify = std::function<void(WatchNotice)>;
 
-    // `root` ends in "/".
-    DirectoryWatcher(std::string root, platform::ChangeNotifier& notifier, RowSink& sink, Notify notify);
+    // `root` ends in "/"; each row is stamped with `clock`'s time.
+    DirectoryWatcher(std::string root, platform::ChangeNotifier& notifier, RowSink& sink, Notify notify, Clock& clock);
 
     // Watches until the notifier is interrupted, `stop` is raised, a read
     // fails or the watched folder itself goes.
@@ -58,6 +59,7 @@ private:
     platform::ChangeNotifier& m_notifier;
     RowSink& m_sink;
     Notify m_notify;
+    Clock& m_clock;
     std::unordered_map<int, std::string> m_folders; // watch → folder relative to the root, "" or ending in "/"
     std::vector<PendingMove> m_pending;             // moves whose other half has not come yet
     bool m_toldOverflow = false;

@@ -4,7 +4,6 @@
 #include "common/display_text.h"
 #include "common/field_exchange.h"
 #include "common/file_services.h"
-#include "common/log.h"
 #include "common/message_box.h"
 #include "common/preset_list.h"
 #include "resources/presets.h"
@@ -58,7 +57,7 @@ ResultListSetup Setup()
 
 } // namespace
 
-CFileChange::CFileChange() : ResultPage(Setup())
+CFileChange::CFileChange(OperationLog& log) : ResultPage(Setup()), m_log(log)
 {
 }
 
@@ -77,7 +76,7 @@ void CFileChange::OnInitDialog()
     UpdateData(false);
     UpdateTypeFilter();
     FindControl(this, res::IDC_STOP)->setEnabled(false);
-    platform::MakeFolder(g_log.Folder());
+    platform::MakeFolder(m_log.Folder());
 
     auto button = [this](int id) { return FindControlAs<QAbstractButton>(this, id); };
     connect(button(res::IDC_START), &QAbstractButton::clicked, this, &CFileChange::StartSearch);
@@ -137,11 +136,13 @@ void CFileChange::StartSearch()
     m_notifier = notifier;
     auto notices = std::make_shared<Notices>();
     m_notices = notices;
-    StartWorker([root = m_strWatched, notifier, notices](const std::atomic<bool>& stop, RowSink& sink) {
-        DirectoryWatcher watcher(root, *notifier, sink, [notices](WatchNotice notice) {
+    StartWorker([root = m_strWatched, notifier, notices, &clock = platform::Ui()](const std::atomic<bool>& stop,
+                                                                                  RowSink& sink) {
+        const auto notify = [notices](WatchNotice notice) {
             std::lock_guard lock(notices->mutex);
             notices->waiting.push_back(notice);
-        });
+        };
+        DirectoryWatcher watcher(root, *notifier, sink, notify, clock);
         watcher.Run(stop);
     });
     FindControl(this, res::IDC_STOP)->setEnabled(true);
@@ -192,7 +193,7 @@ void CFileChange::OnRowsArrived(std::vector<ResultRow>&& rows)
         if (row.kind != kOtherChange)
             m_szLastName = renamed ? newName : name;
         if (m_bLog)
-            g_log.Write(Format("%d\t%s\t%s", m_nCount, EventName(row.kind), EscapeControls(Detail(row)).c_str()),
+            m_log.Write(Format("%d\t%s\t%s", m_nCount, EventName(row.kind), EscapeControls(Detail(row)).c_str()),
                         true, true);
         listed.push_back(std::move(row));
         if (m_bAutoClear && Model().Count() + listed.size() > kAutoClearAbove) {

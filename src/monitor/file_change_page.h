@@ -1,5 +1,6 @@
 #pragma once
 
+#include "common/log.h"
 #include "common/result_page.h"
 #include "monitor/change_rules.h"
 #include "monitor/directory_watcher.h"
@@ -17,7 +18,8 @@ class ChangeNotifier;
 class CFileChange : public ResultPage {
     Q_OBJECT
 public:
-    CFileChange();
+    // Changes are logged to `log` while "记录日志" is ticked.
+    explicit CFileChange(OperationLog& log);
     ~CFileChange() override;
 
     void StartSearch() override;
@@ -45,6 +47,7 @@ private:
     std::string Detail(const ResultRow& row) const;
 
     // Fields exchanged with the controls.
+    OperationLog& m_log;
     std::string m_strPath;
     std::string m_strFilterText;
     MonitorSwitches m_switches;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "common/time_text.h"
+
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -17,7 +19,7 @@ enum class BoxAnswer { Ok, Yes, No };
 // boxes and dialogs, the shell, and the clock. The program goes through
 // `Ui()` for all of it; tests install their own to script answers and
 // record what was asked, so no test ever waits on a real modal window.
-class Interaction {
+class Interaction : public Clock {
 public:
     virtual ~Interaction() = default;
 
@@ -38,8 +40,6 @@ public:
     virtual int Open(const std::string& target) = 0;
     // Shows the file manager with `file` selected, or else its folder.
     virtual bool Reveal(const std::string& file) = 0;
-    // Seconds since 1970 UTC.
-    virtual int64_t Now() = 0;
     // Waits, as the start-up splash does between its steps.
     virtual void Sleep(int milliseconds) = 0;
 };

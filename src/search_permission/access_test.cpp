@@ -1,7 +1,6 @@
 #include "search_permission/access_test.h"
 
 #include "common/display_text.h"
-#include "common/my_file.h"
 #include "platform/accounts.h"
 
 AccountIdentity ResolveAccount(const std::string& account)
@@ -35,7 +34,7 @@ bool HoldsEntry(const std::vector<platform::AclEntry>& entries, const AccountIde
     return false;
 }
 
-int CMyFile::HasAccessEntry(const std::string& path, const std::string& account) const
+int HasAccessEntry(const std::string& path, const std::string& account)
 {
     std::vector<platform::AclEntry> entries;
     return platform::ReadAccessEntries(path, entries) && HoldsEntry(entries, ResolveAccount(account)) ? 1 : 0;

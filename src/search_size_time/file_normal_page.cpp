@@ -60,9 +60,10 @@ void CFileNormal::OnInitDialog()
 {
     SearchPage::OnInitDialog();
     m_nTimeKind = 0;
-    m_strFormatSample = FormatNow();
-    m_strTimeFrom = FormatNowMinusDays(1);
-    m_strTimeTo = FormatNowMinusDays(0);
+    const TimeValue now = platform::Ui().Now();
+    m_strFormatSample = FormatTimeValue(now);
+    m_strTimeFrom = FormatDaysBefore(now, 1);
+    m_strTimeTo = FormatTimeValue(now);
     m_nSizeMin = 102400;
     m_nSizeMax = 0;
     m_bNoSizeLimit = true;

@@ -9,7 +9,7 @@ namespace {
 TimeValue TestedTime(const platform::FolderEntry& entry, int timeKind)
 {
     const platform::FileStamp& stamp = timeKind == 1 ? entry.modified : timeKind == 2 ? entry.accessed : entry.created;
-    return g_myFile.FileTimeToSeconds(stamp);
+    return FileTimeToSeconds(stamp);
 }
 
 bool NameMatches(const SizeTimeCriteria& c, const std::string& name)
@@ -18,7 +18,7 @@ bool NameMatches(const SizeTimeCriteria& c, const std::string& name)
     if (f.m_bExtMatch && f.m_strMatch.empty())
         return true;
     const std::string lower = LowerAscii(name);
-    return f.m_bExtMatch ? g_myFile.MatchExtension(lower, f.m_strMatch)
+    return f.m_bExtMatch ? MatchExtension(lower, f.m_strMatch)
                          : lower.find(f.m_strMatch) != std::string::npos;
 }
 
@@ -38,7 +38,7 @@ bool FileListed(const SizeTimeCriteria& c, const platform::FolderEntry& entry, T
     if (!c.m_bNoTimeLimit && (t < c.m_tFrom || t > c.m_tTo))
         return false;
     if (!c.m_bNoSizeLimit) {
-        const int64_t kb = g_myFile.SizeInKB(entry.size);
+        const int64_t kb = SizeInKB(entry.size);
         if (kb < c.m_nMinKB || (c.m_nMaxKB != 0 && kb > c.m_nMaxKB))
             return false;
     }
@@ -56,6 +56,6 @@ void WalkSizeTime(const SizeTimeCriteria& criteria, const std::atomic<bool>& sto
                  if (entry.isFolder && FolderListed(criteria, entry.name, t))
                      sink.Add({folder + entry.name + '/', 0, t, entry.id, 0, kFolderRow});
                  else if (!entry.isFolder && FileListed(criteria, entry, t))
-                     sink.Add({folder + entry.name, g_myFile.SizeInKB(entry.size), t, entry.id, 0, kFileRow});
+                     sink.Add({folder + entry.name, SizeInKB(entry.size), t, entry.id, 0, kFileRow});
              });
 }

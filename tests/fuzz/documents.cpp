@@ -12,10 +12,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const std::string text(reinterpret_cast<const char*>(data), size);
     // The first bytes, when there are some, serve as markers and separator.
     const std::string a = text.substr(0, size % 4), b = text.substr(size % 4, size % 3);
-    g_wordsProc.GetBetween(text, a, b);
+    TextBetween(text, a, b);
     std::vector<std::string> pieces;
-    g_wordsProc.Split(pieces, text, a, true, static_cast<int>(size % 10));
-    g_wordsProc.Split(pieces, text, "##", false, 8);
+    SplitText(pieces, text, a, true, static_cast<int>(size % 10));
+    SplitText(pieces, text, "##", false, 8);
 
     const VersionInfo info = ParseVersionDocument(text);
     if (OffersNewerVersion(info.version))
