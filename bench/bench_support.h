@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/interaction.h"
+#include "ui/interaction.h"
 
 #include <algorithm>
 #include <chrono>
@@ -26,16 +26,16 @@ inline double Median(std::vector<double> values)
 }
 
 // Saves to `savePath`, answers Yes, keeps the last box's text.
-class ScriptedUi : public platform::Interaction {
+class ScriptedUi : public ui::Interaction {
 public:
-    platform::BoxAnswer ShowMessage(QWidget*, const std::string& text, const std::string&, platform::BoxIcon,
-                                    platform::BoxButtons) override
+    ui::BoxAnswer ShowMessage(QWidget*, const std::string& text, const std::string&, ui::BoxIcon,
+                                    ui::BoxButtons) override
     {
         last = text;
-        return platform::BoxAnswer::Yes;
+        return ui::BoxAnswer::Yes;
     }
-    void ShowMessageLater(QWidget*, const std::string& text, const std::string&, platform::BoxIcon,
-                          platform::BoxButtons, std::function<void(platform::BoxAnswer)>) override
+    void ShowMessageLater(QWidget*, const std::string& text, const std::string&, ui::BoxIcon,
+                          ui::BoxButtons, std::function<void(ui::BoxAnswer)>) override
     {
         last = text;
     }

@@ -4,11 +4,11 @@
 //   bench_list [rows]   (default 1000000)
 
 #include "bench_support.h"
-#include "common/result_view.h"
-#include "platform/interaction.h"
 #include "resources/resource_ids.h"
-#include "search_size_time/file_normal_page.h"
-#include "search_size_time/size_time_walk.h"
+#include "size_time/size_time_page.h"
+#include "size_time/size_time_walk.h"
+#include "ui/interaction.h"
+#include "ui/result_view.h"
 
 #include <QApplication>
 #include <QHeaderView>
@@ -61,7 +61,7 @@ int main(int argc, char** argv)
     const long rows = argc > 1 ? std::atol(argv[1]) : 1000000;
     ScriptedUi ui;
     ui.savePath = "/tmp/vsk-bench-list.txt";
-    platform::SetUi(&ui);
+    ui::SetUi(&ui);
 
     CFileNormal page;
     page.Create(res::IDD_SIZE_TIME_PAGE, nullptr);
@@ -113,6 +113,6 @@ int main(int argc, char** argv)
     // Peak growth while the rows came in; sorting and export add their own
     // temporary copies afterwards.
     std::printf("list_bytes_per_row: %.0f\n", (peak - before) * 1024.0 / static_cast<double>(rows));
-    platform::SetUi(nullptr);
+    ui::SetUi(nullptr);
     return 0;
 }

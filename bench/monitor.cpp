@@ -4,12 +4,12 @@
 //   bench_monitor [operations]   (default 20000)
 
 #include "bench_support.h"
-#include "common/dialog_builder.h"
-#include "common/result_view.h"
 #include "monitor/directory_watcher.h"
-#include "monitor/file_change_page.h"
-#include "platform/interaction.h"
+#include "monitor/monitor_page.h"
 #include "resources/resource_ids.h"
+#include "ui/dialog_builder.h"
+#include "ui/interaction.h"
+#include "ui/result_view.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -117,7 +117,7 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     const int operations = argc > 1 ? std::atoi(argv[1]) : 20000;
     ScriptedUi ui;
-    platform::SetUi(&ui);
+    ui::SetUi(&ui);
 
     OperationLog operationLog(OperationLog::DefaultFolder(), ui);
     CFileChange page(operationLog);
@@ -202,6 +202,6 @@ int main(int argc, char** argv)
         std::printf("inotifywait not found (package inotify-tools): no comparison\n");
     }
     [[maybe_unused]] int rc = std::system(("rm -rf '" + root + "' '" + other + "' " + log).c_str());
-    platform::SetUi(nullptr);
+    ui::SetUi(nullptr);
     return 0;
 }

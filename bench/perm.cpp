@@ -4,7 +4,7 @@
 
 #include "bench_support.h"
 #include "bench_tree.h"
-#include "search_permission/permission_walk.h"
+#include "permission/permission_walk.h"
 
 #include <acl/libacl.h>
 #include <sys/acl.h>

@@ -4,8 +4,8 @@
 
 #include "bench_support.h"
 #include "bench_tree.h"
-#include "common/time_text.h"
-#include "search_size_time/size_time_walk.h"
+#include "core/time_text.h"
+#include "size_time/size_time_walk.h"
 
 #include <algorithm>
 #include <chrono>

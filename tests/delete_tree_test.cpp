@@ -1,4 +1,4 @@
-#include "common/file_services.h"
+#include "core/file_services.h"
 #include "temp_tree.h"
 
 #include <gtest/gtest.h>

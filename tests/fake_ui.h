@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/interaction.h"
+#include "ui/interaction.h"
 
 #include <atomic>
 #include <chrono>
@@ -15,27 +15,27 @@
 // Stands in for the user and the desktop: answers from a script, records
 // what the program asked, and keeps a clock the test sets. Installed for
 // the life of the object.
-class FakeUi : public platform::Interaction {
+class FakeUi : public ui::Interaction {
 public:
     struct Message {
         std::string text, title;
-        platform::BoxIcon icon;
-        platform::BoxButtons buttons;
+        ui::BoxIcon icon;
+        ui::BoxButtons buttons;
     };
 
-    FakeUi() { platform::SetUi(this); }
-    ~FakeUi() override { platform::SetUi(nullptr); }
+    FakeUi() { ui::SetUi(this); }
+    ~FakeUi() override { ui::SetUi(nullptr); }
 
-    platform::BoxAnswer ShowMessage(QWidget*, const std::string& text, const std::string& title,
-                                    platform::BoxIcon icon, platform::BoxButtons buttons) override
+    ui::BoxAnswer ShowMessage(QWidget*, const std::string& text, const std::string& title,
+                                    ui::BoxIcon icon, ui::BoxButtons buttons) override
     {
         messages.push_back({text, title, icon, buttons});
-        if (buttons == platform::BoxButtons::Ok)
-            return platform::BoxAnswer::Ok;
-        return answerYes ? platform::BoxAnswer::Yes : platform::BoxAnswer::No;
+        if (buttons == ui::BoxButtons::Ok)
+            return ui::BoxAnswer::Ok;
+        return answerYes ? ui::BoxAnswer::Yes : ui::BoxAnswer::No;
     }
-    void ShowMessageLater(QWidget* owner, const std::string& text, const std::string& title, platform::BoxIcon icon,
-                          platform::BoxButtons buttons, std::function<void(platform::BoxAnswer)> answered) override
+    void ShowMessageLater(QWidget* owner, const std::string& text, const std::string& title, ui::BoxIcon icon,
+                          ui::BoxButtons buttons, std::function<void(ui::BoxAnswer)> answered) override
     {
         answered(ShowMessage(owner, text, title, icon, buttons));
     }

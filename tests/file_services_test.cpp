@@ -1,7 +1,7 @@
-#include "common/browse_folder.h"
-#include "common/file_services.h"
+#include "core/file_services.h"
 #include "fake_ui.h"
 #include "temp_tree.h"
+#include "ui/browse_folder.h"
 
 #include <gtest/gtest.h>
 

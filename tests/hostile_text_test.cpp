@@ -1,11 +1,11 @@
-#include "common/dialog_builder.h"
 #include "fake_ui.h"
-#include "monitor/file_change_page.h"
-#include "platform/desktop_interaction.h"
+#include "monitor/monitor_page.h"
+#include "permission/permission_page.h"
 #include "resources/resource_ids.h"
-#include "search_permission/file_cacls_page.h"
-#include "search_size_time/file_normal_page.h"
+#include "size_time/size_time_page.h"
 #include "temp_tree.h"
+#include "ui/desktop_interaction.h"
+#include "ui/dialog_builder.h"
 
 #include <QApplication>
 #include <QImage>
@@ -83,9 +83,9 @@ TEST_F(HostileTextTest, LabelsShowMarkupAsText)
 TEST_F(HostileTextTest, BoxesShowMarkupAsText)
 {
     OpenWatch watch(image);
-    platform::DesktopInteraction desktop;
-    desktop.ShowMessageLater(nullptr, "项目: " + markup + " 删除失败！", "Veskor·Lumivo", platform::BoxIcon::Warning,
-                             platform::BoxButtons::Ok, [](platform::BoxAnswer) {});
+    ui::DesktopInteraction desktop;
+    desktop.ShowMessageLater(nullptr, "项目: " + markup + " 删除失败！", "Veskor·Lumivo", ui::BoxIcon::Warning,
+                             ui::BoxButtons::Ok, [](ui::BoxAnswer) {});
     QMessageBox* box = nullptr;
     for (QWidget* widget : QApplication::topLevelWidgets())
         if (auto* found = qobject_cast<QMessageBox*>(widget))

@@ -1,10 +1,10 @@
 #include "app/main_window.h"
-#include "common/dialog_builder.h"
-#include "common/page_worker.h"
+#include "core/page_worker.h"
 #include "fake_ui.h"
 #include "page_driver.h"
-#include "temp_tree.h"
 #include "resources/resource_ids.h"
+#include "temp_tree.h"
+#include "ui/dialog_builder.h"
 
 #include <QLabel>
 #include <QTabWidget>

@@ -1,11 +1,11 @@
-#include "common/log.h"
-#include "common/result_view.h"
+#include "core/operation_log.h"
 #include "fake_ui.h"
 #include "monitor/change_rules.h"
-#include "monitor/file_change_page.h"
+#include "monitor/monitor_page.h"
 #include "page_driver.h"
 #include "resources/resource_ids.h"
 #include "temp_tree.h"
+#include "ui/result_view.h"
 
 #include <gtest/gtest.h>
 
@@ -196,7 +196,7 @@ TEST_F(MonitorPageTest, RealChangesBecomeRows)
     page.ShowDetails();
     EXPECT_EQ(ui.messages.back().text, "ID:" + Text(0, 0) + "\n\n时间:9:5:3\n\n类型:新增\n\n文件:" + root
                   + "/renamed/later.txt\n\n备注:" + root + "/renamed/later.txt");
-    EXPECT_EQ(ui.messages.back().icon, platform::BoxIcon::Warning);
+    EXPECT_EQ(ui.messages.back().icon, ui::BoxIcon::Warning);
 }
 
 // A new folder swapped for a link to a folder outside before the watcher
@@ -365,7 +365,7 @@ TEST_F(MonitorPageTest, LogAndRefusals)
     drive.Click(IDC_START);
     drive.Pump(100);
     EXPECT_EQ(ui.messages.back().text, "发生错误！可能是权限不足，无法监控。");
-    EXPECT_EQ(ui.messages.back().icon, platform::BoxIcon::Warning);
+    EXPECT_EQ(ui.messages.back().icon, ui::BoxIcon::Warning);
     EXPECT_FALSE(drive.Enabled(IDC_START)); // stays watching until Stop
 }
 

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "common/dialog_builder.h"
-#include "common/result_page.h"
-#include "common/result_view.h"
+#include "ui/dialog_builder.h"
+#include "ui/result_page.h"
+#include "ui/result_view.h"
 
 #include <QAbstractButton>
 #include <QApplication>

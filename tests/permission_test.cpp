@@ -1,12 +1,12 @@
-#include "common/display_text.h"
-#include "common/result_view.h"
+#include "core/display_text.h"
 #include "fake_ui.h"
 #include "page_driver.h"
+#include "permission/access_match.h"
+#include "permission/permission_page.h"
+#include "permission/permission_walk.h"
 #include "resources/resource_ids.h"
-#include "search_permission/access_test.h"
-#include "search_permission/file_cacls_page.h"
-#include "search_permission/permission_walk.h"
 #include "temp_tree.h"
+#include "ui/result_view.h"
 
 #include <QHeaderView>
 
@@ -177,11 +177,11 @@ TEST_F(PermissionPageTest, DefaultsPresetsAndChecks)
     drive.Click(IDC_START);
     ASSERT_EQ(ui.messages.size(), 1u);
     EXPECT_EQ(ui.messages[0].text, "监控路径不正确，请选择正确的路径！");
-    EXPECT_EQ(ui.messages[0].icon, platform::BoxIcon::Information);
+    EXPECT_EQ(ui.messages[0].icon, ui::BoxIcon::Information);
     drive.Type(IDC_PATH, t / "missing");
     drive.Click(IDC_START);
     EXPECT_EQ(ui.messages.back().text, "输入路径不正确，请输入正确的路径！");
-    EXPECT_EQ(ui.messages.back().icon, platform::BoxIcon::Warning);
+    EXPECT_EQ(ui.messages.back().icon, ui::BoxIcon::Warning);
     EXPECT_EQ(drive.Text(IDC_PATH), t / "missing/");
 }
 
@@ -222,7 +222,7 @@ TEST_F(PermissionPageTest, RowsDetailsOpenAndExportAfterSort)
     page.OnCommand(ID_CACLS_DETAILS);
     EXPECT_EQ(ui.messages.back().text,
               "ID:" + page.Model().Text(0, 0) + "\n\n类型:文件\n\n文件名:a.gif(权限拥有者:Everyone)\n\n路径:" + t / "img/a.gif");
-    EXPECT_EQ(ui.messages.back().icon, platform::BoxIcon::Warning);
+    EXPECT_EQ(ui.messages.back().icon, ui::BoxIcon::Warning);
 }
 
 TEST(CutAtCharacterTest, Table)

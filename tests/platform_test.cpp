@@ -1,12 +1,13 @@
-#include "common/browse_folder.h"
-#include "common/file_services.h"
-#include "common/my_file.h"
+#include "core/file_matching.h"
+#include "core/file_services.h"
 #include "fake_ui.h"
-#include "platform/desktop_interaction.h"
 #include "platform/folder_listing.h"
+#include "platform/launch.h"
 #include "resources/pictures.h"
 #include "resources/resource_ids.h"
 #include "temp_tree.h"
+#include "ui/browse_folder.h"
+#include "ui/desktop_interaction.h"
 
 #include <gtest/gtest.h>
 
@@ -96,7 +97,7 @@ TEST(QtFileFilterTest, Table)
         {"", ""},
     };
     for (const auto& [windows, qt] : cases)
-        EXPECT_EQ(platform::QtFileFilter(windows), qt) << windows;
+        EXPECT_EQ(ui::QtFileFilter(windows), qt) << windows;
 }
 
 TEST(StartDetachedTest, ReportsWhetherTheProgramStarted)

@@ -1,16 +1,16 @@
-#include "app/about_dialog.h"
+#include "app/about_box.h"
 #include "app/delayed_fetch.h"
-#include "app/http.h"
 #include "app/main_window.h"
 #include "app/splash.h"
 #include "app/stored_constants.h"
-#include "app/update_notice.h"
-#include "app/words_proc.h"
-#include "common/clickable_label.h"
-#include "common/dialog_builder.h"
+#include "core/document_fetch.h"
+#include "core/document_text.h"
+#include "core/documents.h"
 #include "fake_ui.h"
 #include "local_http_server.h"
 #include "resources/resource_ids.h"
+#include "ui/clickable_label.h"
+#include "ui/dialog_builder.h"
 
 #include <QCoreApplication>
 #include <QLabel>
@@ -145,8 +145,8 @@ TEST_F(ShellTest, UpdateQuestionAndPage)
     dialog.CheckForUpdate(document);
     ASSERT_EQ(ui.messages.size(), 1u);
     EXPECT_EQ(ui.messages[0].text, "发现新版本:2.5\n\n 升级描述:\n 更快\n\n是否查看新的版本？");
-    EXPECT_EQ(ui.messages[0].icon, platform::BoxIcon::Information);
-    EXPECT_EQ(ui.messages[0].buttons, platform::BoxButtons::YesNo);
+    EXPECT_EQ(ui.messages[0].icon, ui::BoxIcon::Information);
+    EXPECT_EQ(ui.messages[0].buttons, ui::BoxButtons::YesNo);
     EXPECT_EQ(ui.messages[0].title, "Veskor·Lumivo");
     EXPECT_TRUE(ui.opened.empty());
 

@@ -1,11 +1,11 @@
-#include "common/clickable_label.h"
-#include "common/result_view.h"
 #include "fake_ui.h"
 #include "page_driver.h"
 #include "resources/resource_ids.h"
-#include "search_size_time/file_normal_page.h"
-#include "search_size_time/size_time_walk.h"
+#include "size_time/size_time_page.h"
+#include "size_time/size_time_walk.h"
 #include "temp_tree.h"
+#include "ui/clickable_label.h"
+#include "ui/result_view.h"
 
 #include <QHeaderView>
 
@@ -21,7 +21,7 @@
 
 namespace {
 
-using platform::BoxIcon;
+using ui::BoxIcon;
 using namespace res;
 
 class SizeTimePageTest : public ::testing::Test {
@@ -241,7 +241,7 @@ TEST_F(SizeTimePageTest, ExportAsksBeforeReplacingAndReportsFailure)
     ui.answerYes = false;
     page.Export();
     EXPECT_EQ(ui.messages.back().text, "文件[" + existing + "]已经存在，是否覆盖？");
-    EXPECT_EQ(ui.messages.back().buttons, platform::BoxButtons::YesNo);
+    EXPECT_EQ(ui.messages.back().buttons, ui::BoxButtons::YesNo);
     EXPECT_EQ(ui.messages.back().icon, BoxIcon::Information);
     EXPECT_EQ(ReadBytes(existing), "old");
 

@@ -1,5 +1,5 @@
-#include "common/my_file.h"
-#include "search_size_time/size_time_walk.h"
+#include "core/file_matching.h"
+#include "size_time/size_time_walk.h"
 #include "temp_tree.h"
 
 #include <gtest/gtest.h>

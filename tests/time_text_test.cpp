@@ -1,5 +1,5 @@
-#include "common/my_file.h"
-#include "common/time_text.h"
+#include "core/file_matching.h"
+#include "core/time_text.h"
 #include "fake_ui.h"
 
 #include <gtest/gtest.h>

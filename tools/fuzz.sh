@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Builds the libFuzzer targets with clang and runs each for a fixed time
+# Builds the libFuzzer targets (CMake, VSK_FUZZ) with clang and runs each for a fixed time
 # (seconds, default 60). A crash fails the run and leaves its input in
 # build-fuzz/; make it a regular test case.
 set -euo pipefail
@@ -15,11 +15,8 @@ for p in clang-14 libclang-rt-14-dev; do
 done
 
 out=build-fuzz
-mkdir -p "$out"
-flags=(-std=c++20 -g -O1 -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined -Isrc)
-clang++-14 "${flags[@]}" tests/fuzz/time_text.cpp src/common/time_parse.cpp -o "$out/fuzz_time_text"
-clang++-14 "${flags[@]}" tests/fuzz/documents.cpp src/app/update_notice.cpp src/app/words_proc.cpp \
-  src/common/display_text.cpp src/platform/text_encoding.cpp -o "$out/fuzz_documents"
+CXX=clang++-14 cmake -S . -B "$out" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVSK_FUZZ=ON >/dev/null
+cmake --build "$out" -j"$(nproc)" --target fuzz_time_text fuzz_documents
 
 for target in fuzz_time_text fuzz_documents; do
   mkdir -p "$out/corpus-$target"

@@ -1,6 +1,6 @@
 #include "app/delayed_fetch.h"
 
-#include "app/http.h"
+#include "core/document_fetch.h"
 
 DelayedFetch::DelayedFetch(QObject* context, int delayMs, std::string url, Done done)
     : m_thread([this, context, delayMs, url = std::move(url), done = std::move(done)] {

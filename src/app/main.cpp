@@ -1,4 +1,4 @@
-#include "app/vsk_app.h"
+#include "app/application.h"
 #include "platform/display_check.h"
 #include "resources/maker.h"
 

@@ -1,15 +1,15 @@
 #include "app/main_window.h"
 
-#include "app/about_dialog.h"
+#include "app/about_box.h"
 #include "app/stored_constants.h"
-#include "app/update_notice.h"
-#include "common/clickable_label.h"
-#include "common/dialog_builder.h"
-#include "common/display_text.h"
-#include "common/message_box.h"
+#include "core/display_text.h"
+#include "core/documents.h"
 #include "resources/maker.h"
 #include "resources/pictures.h"
 #include "resources/resource_ids.h"
+#include "ui/clickable_label.h"
+#include "ui/dialog_builder.h"
+#include "ui/message_box.h"
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -171,10 +171,10 @@ void CVskLumivoDlg::CheckForUpdate(const std::string& versionDocument)
     if (!OffersNewerVersion(info.version))
         return;
     // Asked without a modal loop: the window stays usable meanwhile.
-    platform::Ui().ShowMessageLater(this, UpdateQuestion(info), res::kAppName, platform::BoxIcon::Information,
-                                    platform::BoxButtons::YesNo, [this, info](platform::BoxAnswer answer) {
-                                        if (answer == platform::BoxAnswer::Yes)
-                                            platform::Ui().Open(UpdatePage(info, m_updatePageUrl));
+    ui::Ui().ShowMessageLater(this, UpdateQuestion(info), res::kAppName, ui::BoxIcon::Information,
+                                    ui::BoxButtons::YesNo, [this, info](ui::BoxAnswer answer) {
+                                        if (answer == ui::BoxAnswer::Yes)
+                                            ui::Ui().Open(UpdatePage(info, m_updatePageUrl));
                                     });
 }
 
@@ -223,7 +223,7 @@ void CVskLumivoDlg::OnNewsClicked()
         m_newsUrl = m_homeUrl;
     // A link from a fetched document is opened only as a web address.
     if (IsWebAddress(m_newsUrl))
-        platform::Ui().Open(m_newsUrl);
+        ui::Ui().Open(m_newsUrl);
 }
 
 void CVskLumivoDlg::OnAboutClicked()

@@ -1,10 +1,10 @@
 #pragma once
 
 #include "app/delayed_fetch.h"
-#include "common/tool_page.h"
-#include "monitor/file_change_page.h"
-#include "search_permission/file_cacls_page.h"
-#include "search_size_time/file_normal_page.h"
+#include "monitor/monitor_page.h"
+#include "permission/permission_page.h"
+#include "size_time/size_time_page.h"
+#include "ui/tool_page.h"
 
 #include <QDialog>
 #include <QIcon>
@@ -51,7 +51,7 @@ private:
     void PlacePages();
     void ShowNewsTitle();
 
-    OperationLog m_log {OperationLog::DefaultFolder(), platform::Ui()};
+    OperationLog m_log {OperationLog::DefaultFolder(), ui::Ui()};
     // Destroyed in reverse order: the monitor page first.
     CFileNormal m_pageNormal;
     CFileCacls m_pageCacls;

@@ -1,10 +1,10 @@
 #include "app/splash.h"
 
-#include "common/dialog_builder.h"
-#include "platform/interaction.h"
 #include "resources/maker.h"
 #include "resources/pictures.h"
 #include "resources/resource_ids.h"
+#include "ui/dialog_builder.h"
+#include "ui/interaction.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -46,7 +46,7 @@ void CDlgStart::Step(const char* text, int pauseMs)
     status->setText(QString::fromUtf8(text));
     repaint(status->geometry());
     PumpMessages();
-    platform::Ui().Sleep(pauseMs);
+    ui::Ui().Sleep(pauseMs);
 }
 
 void CDlgStart::OnTimer()

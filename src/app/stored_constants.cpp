@@ -1,6 +1,6 @@
 #include "app/stored_constants.h"
 
-#include "app/words_proc.h"
+#include "core/document_text.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #include "monitor/change_rules.h"
 
-#include "common/display_text.h"
+#include "core/display_text.h"
 #include "monitor/directory_watcher.h"
 
 const char* EventName(uint8_t kind)

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "common/row_queue.h"
-#include "common/time_text.h"
+#include "core/row_queue.h"
+#include "core/time_text.h"
 #include "platform/change_notifier.h"
 #include "platform/unique_fd.h"
 

@@ -1,7 +1,7 @@
 // libFuzzer target: the version and news documents as a server sends them,
 // and the text helpers reading them.
-#include "app/update_notice.h"
-#include "app/words_proc.h"
+#include "core/document_text.h"
+#include "core/documents.h"
 
 #include <cstddef>
 #include <cstdint>

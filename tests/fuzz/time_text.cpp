@@ -1,5 +1,5 @@
 // libFuzzer target: a typed date and time, as the user types it.
-#include "common/time_text.h"
+#include "core/time_text.h"
 
 #include <cstddef>
 #include <cstdint>

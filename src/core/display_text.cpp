@@ -1,0 +1,58 @@
+#include "core/display_text.h"
+
+#include "platform/text_encoding.h"
+
+#include <algorithm>
+#include <cstdio>
+
+std::string LowerAscii(std::string_view text)
+{
+    std::string lower(text);
+    for (char& c : lower)
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
+    return lower;
+}
+
+std::string EscapeControls(std::string_view raw)
+{
+    const auto isControl = [](char ch) {
+        const unsigned char c = static_cast<unsigned char>(ch);
+        return c < 0x20 || c == 0x7F;
+    };
+    std::string out;
+    out.reserve(raw.size());
+    while (!raw.empty()) {
+        const size_t plain = static_cast<size_t>(std::find_if(raw.begin(), raw.end(), isControl) - raw.begin());
+        out.append(raw.substr(0, plain));
+        raw.remove_prefix(plain);
+        if (raw.empty())
+            break;
+        const char c = raw.front();
+        raw.remove_prefix(1);
+        if (c == '\t') {
+            out += "\\t";
+        } else if (c == '\n') {
+            out += "\\n";
+        } else if (c == '\r') {
+            out += "\\r";
+        } else {
+            char hex[8];
+            std::snprintf(hex, sizeof hex, "\\x%02x", static_cast<unsigned char>(c));
+            out += hex;
+        }
+    }
+    return out;
+}
+
+std::string CutAtCharacter(std::string_view text, size_t maxBytes)
+{
+    size_t cut = 0;
+    while (cut < text.size()) {
+        const size_t next = cut + std::max<size_t>(1, platform::Utf8SequenceLength(text.substr(cut)));
+        if (next > maxBytes)
+            break;
+        cut = next;
+    }
+    return std::string(text.substr(0, cut));
+}

@@ -1,0 +1,88 @@
+#include "core/file_services.h"
+
+#include "platform/file_write.h"
+#include "platform/fs_delete.h"
+#include "platform/system_info.h"
+#include "platform/text_encoding.h"
+
+int PathExists(const std::string& path, int bWantFolder)
+{
+    const platform::PathKind kind = platform::LookUpPath(path);
+    if (!kind.exists)
+        return 0;
+    return kind.isFolder ? bWantFolder : 1 - bWantFolder;
+}
+
+bool DeleteTree(const std::string& path, bool bIsFolder)
+{
+    return !path.empty() && platform::RemovePath(path, bIsFolder);
+}
+
+bool DeleteFound(const std::string& root, const std::string& path, const platform::FileId& expected)
+{
+    if (root.empty() || path.size() <= root.size() || path.compare(0, root.size(), root) != 0)
+        return false;
+    return platform::RemoveBeneath(root, std::string_view(path).substr(root.size()), expected);
+}
+
+std::string ResolveRawPath(const std::string& path, bool& bIsFolder)
+{
+    if (path.empty())
+        return {};
+    const platform::PathKind kind = platform::LookUpPath(path);
+    if (!kind.exists)
+        return {};
+    bIsFolder = kind.isFolder;
+    std::string raw;
+    for (std::string_view part : platform::SplitPath(path)) {
+        if (!raw.empty() || path.front() == '/')
+            raw += '/';
+        raw += part;
+    }
+    return raw.empty() ? "/" : raw;
+}
+
+std::string FolderPart(const std::string& path)
+{
+    std::string folder = !path.empty() && path.front() == '/' ? "/" : "";
+    std::string part;
+    for (char c : path) {
+        if (c != '/') {
+            part += c;
+        } else if (!part.empty()) {
+            folder += part + '/';
+            part.clear();
+        }
+    }
+    return path.find('/') == std::string::npos ? std::string() : folder;
+}
+
+int GetOsVersionName(std::string& name)
+{
+    name = platform::SystemName();
+    return 11;
+}
+
+std::string GbkLines(const std::string& text)
+{
+    // GBK keeps ASCII as it is and no byte of a two- or four-byte character
+    // is a line feed, so line ends are made after the conversion.
+    const std::string gbk = platform::Utf8ToGbk(text);
+    std::string lines;
+    lines.reserve(gbk.size() + gbk.size() / 16 + 2);
+    size_t start = 0;
+    for (size_t end; (end = gbk.find('\n', start)) != std::string::npos; start = end + 1) {
+        lines.append(gbk, start, end - start);
+        lines += "\r\n";
+    }
+    lines.append(gbk, start, std::string::npos);
+    return lines;
+}
+
+int WriteTextFile(const std::string& path, const std::string& text, bool bNewLine, bool bAppend)
+{
+    if (path.empty())
+        return 0;
+    const std::string bytes = GbkLines(bNewLine ? text + '\n' : text);
+    return (bAppend ? platform::AppendWhole(path, bytes) : platform::ReplaceFile(path, bytes)) ? 1 : 0;
+}

@@ -1,0 +1,30 @@
+#pragma once
+
+#include "core/time_text.h"
+
+#include <string>
+
+// The operation log: one GBK file a day in its folder, named by the day
+// ("2020-3-5.log"), a line per call, stamped. Each line is opened, appended
+// and closed on its own, so the file is complete at every moment for
+// whoever reads it.
+class OperationLog {
+public:
+    // `folder` ends in "/"; the day and the stamps are read from `clock`.
+    OperationLog(std::string folder, Clock& clock);
+
+    // Appends stamp, tab and `text` (and a line end with `newLine`) to the
+    // day's file. Without `allowRepeat` a text equal to the previous one is
+    // skipped. 1 when written or skipped, 0 when the file did not take it;
+    // nothing is reported.
+    int Write(const std::string& text, bool newLine, bool allowRepeat);
+    const std::string& Folder() const { return m_folder; }
+
+    // The folder "log/" beside the program.
+    static std::string DefaultFolder();
+
+private:
+    std::string m_lastLine;
+    std::string m_folder;
+    Clock& m_clock;
+};

@@ -1,0 +1,279 @@
+#include "monitor/monitor_page.h"
+
+#include "core/display_text.h"
+#include "core/file_services.h"
+#include "core/text_format.h"
+#include "core/time_text.h"
+#include "platform/change_notifier.h"
+#include "platform/file_write.h"
+#include "resources/presets.h"
+#include "resources/resource_ids.h"
+#include "size_time/size_time_criteria.h"
+#include "ui/dialog_builder.h"
+#include "ui/field_exchange.h"
+#include "ui/message_box.h"
+#include "ui/preset_list.h"
+
+#include <QAbstractButton>
+#include <QComboBox>
+#include <QLineEdit>
+
+
+using ui::BoxIcon;
+
+namespace {
+
+const char* const kCannotOpen = "发生错误！可能是权限不足，无法监控。";
+const char* const kOverflow = "变化来得太快，系统的变化队列已经溢出：有些变化可能没有列出。监控仍在继续。";
+const char* const kWatchLimit = "文件夹太多，已达到系统允许监控的文件夹数（fs.inotify.max_user_watches）："
+                                "有些文件夹的变化可能没有列出。监控仍在继续。";
+
+constexpr int kAutoClearAbove = 10000;
+
+ResultListSetup Setup()
+{
+    using namespace res;
+    return {IDC_MONITOR_LIST,
+            IDR_MENU_CHANGE,
+            ID_CHANGE_OPEN,
+            ID_CHANGE_DETAILS,
+            ID_CHANGE_CHECK_ALL,
+            ID_CHANGE_INVERT,
+            ID_CHANGE_CLEAR,
+            ID_CHANGE_EXPORT,
+            ID_CHANGE_ABOUT,
+            false,
+            BoxIcon::Warning,
+            "日志 (*.log)|*.log|所有文件(*.*)|*.*|",
+            ".log",
+            true, // the newest row is on top; the export writes the oldest first
+            {IDC_PATH},
+            {{"ID", Qt::AlignRight, 40},
+             {"时间", Qt::AlignLeft, 60},
+             {"类型", Qt::AlignLeft, 40},
+             {"详细", Qt::AlignLeft, 300},
+             {"文件名", Qt::AlignLeft, 116}}};
+}
+
+} // namespace
+
+CFileChange::CFileChange(OperationLog& log) : ResultPage(Setup()), m_log(log)
+{
+}
+
+CFileChange::~CFileChange()
+{
+    EndWatch();
+}
+
+void CFileChange::OnInitDialog()
+{
+    ResultPage::OnInitDialog();
+    m_strStatus = "功能描述：监控指定目录的文件变化情况。";
+    m_strFilterText = "*.*";
+    auto* typeList = FindControlAs<QComboBox>(this, res::IDC_FILTER_PRESETS);
+    FillPresets(typeList, res::kFileTypePresets, true); // this list sorts its entries
+    UpdateData(false);
+    UpdateTypeFilter();
+    FindControl(this, res::IDC_STOP)->setEnabled(false);
+    platform::MakeFolder(m_log.Folder());
+
+    auto button = [this](int id) { return FindControlAs<QAbstractButton>(this, id); };
+    connect(button(res::IDC_START), &QAbstractButton::clicked, this, &CFileChange::StartSearch);
+    connect(button(res::IDC_STOP), &QAbstractButton::clicked, this, &CFileChange::StopWatching);
+    // The switches take effect at once, also while watching.
+    for (int id : {res::IDC_WATCH_ADD, res::IDC_WATCH_MODIFY, res::IDC_WATCH_DELETE, res::IDC_WATCH_RENAME,
+                   res::IDC_WATCH_OTHER, res::IDC_LOG, res::IDC_AUTO_CLEAR})
+        connect(button(id), &QAbstractButton::clicked, this, [this] { UpdateData(true); });
+    connect(typeList, &QComboBox::activated, this, &CFileChange::OnSelChangeType);
+    connect(FindControlAs<QLineEdit>(this, res::IDC_FILTER), &QLineEdit::textChanged, this, [this] {
+        FieldExchange(this, true).Text(res::IDC_FILTER, m_strFilterText);
+        UpdateTypeFilter();
+    });
+}
+
+bool CFileChange::UpdateData(bool save)
+{
+    FieldExchange dx(this, save);
+    dx.Text(res::IDC_PATH, m_strPath);
+    dx.Text(res::IDC_FILTER, m_strFilterText);
+    dx.Check(res::IDC_WATCH_ADD, m_switches.m_bAdd);
+    dx.Check(res::IDC_WATCH_MODIFY, m_switches.m_bModify);
+    dx.Check(res::IDC_WATCH_DELETE, m_switches.m_bDelete);
+    dx.Check(res::IDC_WATCH_RENAME, m_switches.m_bRename);
+    dx.Check(res::IDC_WATCH_OTHER, m_switches.m_bOther);
+    dx.Check(res::IDC_AUTO_CLEAR, m_bAutoClear);
+    dx.Check(res::IDC_LOG, m_bLog);
+    dx.Text(res::IDC_STATUS, m_strStatus);
+    return dx.Ok();
+}
+
+void CFileChange::UpdateTypeFilter()
+{
+    // The size/time filter's reduction; here a name part means no filter.
+    const DerivedFilter derived = DeriveFilter(m_strFilterText);
+    m_switches.m_bFilterOn = derived.m_bExtMatch;
+    m_switches.m_strFilter = derived.m_strMatch;
+}
+
+void CFileChange::OnSelChangeType(int index)
+{
+    ApplyPreset(FindControlAs<QComboBox>(this, res::IDC_FILTER_PRESETS), index,
+                FindControlAs<QLineEdit>(this, res::IDC_FILTER), "*.");
+}
+
+void CFileChange::StartSearch()
+{
+    if (!FindControl(this, res::IDC_START)->isEnabled())
+        return; // watching already
+    UpdateData(true);
+    UpdateTypeFilter();
+    if (!CheckFolderText(m_strPath, "路径不正确，请选择正确的路径！"))
+        return; // a folder that does not exist is the watcher's to report
+    m_nCount = 0;
+    m_strWatched = m_strPath;
+    auto notifier = std::make_shared<platform::ChangeNotifier>();
+    m_notifier = notifier;
+    auto notices = std::make_shared<Notices>();
+    m_notices = notices;
+    StartWorker([root = m_strWatched, notifier, notices, &clock = ui::Ui()](const std::atomic<bool>& stop,
+                                                                                  RowSink& sink) {
+        const auto notify = [notices](WatchNotice notice) {
+            std::lock_guard lock(notices->mutex);
+            notices->waiting.push_back(notice);
+        };
+        DirectoryWatcher watcher(root, *notifier, sink, notify, clock);
+        watcher.Run(stop);
+    });
+    FindControl(this, res::IDC_STOP)->setEnabled(true);
+    FindControl(this, res::IDC_START)->setEnabled(false);
+    FindControl(this, res::IDC_BROWSE)->setEnabled(false);
+    m_strStatus = "监控中..";
+    SetStatus(m_strStatus);
+}
+
+void CFileChange::EndWatch()
+{
+    if (m_notifier)
+        m_notifier->Interrupt();
+    m_bEnding = true;
+    StopWorker();
+    m_bEnding = false;
+    m_notifier.reset();
+    m_notices.reset();
+}
+
+void CFileChange::StopWatching()
+{
+    EndWatch();
+    for (int id : {res::IDC_PATH, res::IDC_START, res::IDC_BROWSE})
+        FindControl(this, id)->setEnabled(true);
+    m_strStatus = "已停止监控。";
+    SetStatus(m_strStatus);
+    m_nCount = 0;
+}
+
+std::string CFileChange::Relative(std::string_view path) const
+{
+    if (path.compare(0, m_strWatched.size(), m_strWatched) == 0)
+        path.remove_prefix(m_strWatched.size());
+    return std::string(path);
+}
+
+void CFileChange::OnRowsArrived(std::vector<ResultRow>&& rows)
+{
+    std::vector<ResultRow> listed;
+    for (ResultRow& row : rows) {
+        const bool renamed = row.kind == kRenamed;
+        const std::string name = Relative(renamed ? row.FormerPath() : row.Path());
+        const std::string newName = renamed ? Relative(row.Path()) : std::string();
+        if (!KeepChange(m_switches, row.kind, name, newName, m_szLastName))
+            continue;
+        row.serial = static_cast<uint32_t>(++m_nCount);
+        if (row.kind != kOtherChange)
+            m_szLastName = renamed ? newName : name;
+        if (m_bLog)
+            m_log.Write(Format("%d\t%s\t%s", m_nCount, EventName(row.kind), EscapeControls(Detail(row)).c_str()),
+                        true, true);
+        listed.push_back(std::move(row));
+        if (m_bAutoClear && Model().Count() + listed.size() > kAutoClearAbove) {
+            listed.clear();
+            Model().Clear();
+            m_nCount = 0;
+        }
+    }
+    Model().PrependNumbered(std::move(listed));
+    ShowNotices();
+}
+
+void CFileChange::ShowNotices()
+{
+    if (m_bEnding || !m_notices)
+        return;
+    std::vector<WatchNotice> notices;
+    {
+        std::lock_guard lock(m_notices->mutex);
+        notices.swap(m_notices->waiting);
+    }
+    for (WatchNotice notice : notices)
+        MessageBox(this, notice == WatchNotice::CannotOpen ? kCannotOpen
+                       : notice == WatchNotice::Overflow  ? kOverflow
+                                                          : kWatchLimit);
+}
+
+void CFileChange::ClearList()
+{
+    Model().Clear();
+    m_nCount = 0;
+}
+
+std::string CFileChange::Detail(const ResultRow& row) const
+{
+    if (row.kind == kRenamed)
+        return std::string(row.FormerPath()) + " 命名为 " + std::string(row.Path());
+    return std::string(row.Path());
+}
+
+std::string CFileChange::ColumnText(const ResultRow& row, int column) const
+{
+    switch (column) {
+    case 0:
+        return std::to_string(row.serial);
+    case 1:
+        return FormatClock(row.time);
+    case 2:
+        return EventName(row.kind);
+    case 3:
+        return Detail(row);
+    case 4:
+        return std::string(row.Path());
+    }
+    return {};
+}
+
+std::string CFileChange::DetailsText(int row) const
+{
+    const ResultRow& r = Model().Row(row);
+    return "ID:" + ColumnText(r, 0) + "\n\n时间:" + ColumnText(r, 1) + "\n\n类型:" + ColumnText(r, 2)
+        + "\n\n文件:" + EscapeControls(CutAtCharacter(ColumnText(r, 4), 259))
+        + "\n\n备注:" + EscapeControls(CutAtCharacter(ColumnText(r, 3), 519));
+}
+
+std::string CFileChange::ExportHeader() const
+{
+    return "ID\t时间\t事件\t路径\n\n";
+}
+
+std::string CFileChange::ExportLine(int row) const
+{
+    // Each row with the day it was made on, not the day of the export.
+    const ResultRow& r = Model().Row(row);
+    return ColumnText(r, 0) + "\t" + FormatDay(r.time) + " " + ColumnText(r, 1) + "\t" + ColumnText(r, 2) + "\t"
+        + EscapeControls(ColumnText(r, 3)) + "\n";
+}
+
+std::pair<std::string, bool> CFileChange::RowTarget(int row) const
+{
+    const std::string path(Model().Row(row).Path());
+    return {path, PathExists(path, 1) == 1};
+}

@@ -1,0 +1,70 @@
+#pragma once
+
+#include "core/operation_log.h"
+#include "monitor/change_rules.h"
+#include "monitor/directory_watcher.h"
+#include "ui/result_page.h"
+
+#include <memory>
+#include <mutex>
+#include <vector>
+
+namespace platform {
+class ChangeNotifier;
+}
+
+// The change monitor page: a folder watched live, its changes listed
+// newest first, filtered by kind and type, optionally logged.
+class CFileChange : public ResultPage {
+    Q_OBJECT
+public:
+    // Changes are logged to `log` while "记录日志" is ticked.
+    explicit CFileChange(OperationLog& log);
+    ~CFileChange() override;
+
+    void StartSearch() override;
+    void StopWatching();
+
+protected:
+    void OnInitDialog() override;
+    bool UpdateData(bool save) override;
+    std::string& FolderField() override { return m_strPath; }
+    std::string ColumnText(const ResultRow& row, int column) const override;
+    std::string DetailsText(int row) const override;
+    std::string ExportHeader() const override;
+    std::string ExportLine(int row) const override;
+    std::pair<std::string, bool> RowTarget(int row) const override;
+    void OnRowsArrived(std::vector<ResultRow>&& rows) override;
+    void ClearList() override;
+
+private:
+    // Ends the watch and waits for it; the rows it made are listed.
+    void EndWatch();
+    void UpdateTypeFilter();
+    void OnSelChangeType(int index);
+    void ShowNotices();
+    std::string Relative(std::string_view path) const;
+    std::string Detail(const ResultRow& row) const;
+
+    // Fields exchanged with the controls.
+    OperationLog& m_log;
+    std::string m_strPath;
+    std::string m_strFilterText;
+    MonitorSwitches m_switches;
+    bool m_bAutoClear = true;
+    bool m_bLog = false;
+    std::string m_strStatus;
+
+    int m_nCount = 0;            // rows made since the last reset: the newest row's ID
+    std::string m_szLastName;    // name of the last change a row was made for
+    std::string m_strWatched;    // the folder of the running watch, ending in "/"
+    std::shared_ptr<platform::ChangeNotifier> m_notifier;
+    bool m_bEnding = false;      // no boxes while the watch is being ended
+    // What the running watch has to tell, shown on this thread; each watch
+    // has its own, so one left behind reaches nobody.
+    struct Notices {
+        std::mutex mutex;
+        std::vector<WatchNotice> waiting;
+    };
+    std::shared_ptr<Notices> m_notices;
+};

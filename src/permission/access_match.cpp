@@ -1,0 +1,41 @@
+#include "permission/access_match.h"
+
+#include "core/display_text.h"
+#include "platform/accounts.h"
+
+AccountIdentity ResolveAccount(const std::string& account)
+{
+    const std::string lower = LowerAscii(account);
+    if (lower == "everyone")
+        return {true, std::nullopt, std::nullopt};
+    if (lower == "system")
+        return {false, 0u, std::nullopt};
+    if (lower == "administrators")
+        return {false, std::nullopt, 0u};
+    if (lower == "users")
+        return {false, std::nullopt, platform::LookUpGroupId("users")};
+    if (lower == "guests")
+        return {false, std::nullopt, platform::LookUpGroupId("nogroup")};
+    return {false, platform::LookUpUserId(account), platform::LookUpGroupId(account)};
+}
+
+bool HoldsEntry(const std::vector<platform::AclEntry>& entries, const AccountIdentity& account)
+{
+    using Who = platform::AclEntry::Who;
+    for (const platform::AclEntry& entry : entries) {
+        if (entry.base && !entry.grants)
+            continue;
+        const bool names = entry.who == Who::Everyone ? account.everyone
+            : entry.who == Who::User                  ? account.uid == entry.id
+                                                      : account.gid == entry.id;
+        if (names)
+            return true;
+    }
+    return false;
+}
+
+int HasAccessEntry(const std::string& path, const std::string& account)
+{
+    std::vector<platform::AclEntry> entries;
+    return platform::ReadAccessEntries(path, entries) && HoldsEntry(entries, ResolveAccount(account)) ? 1 : 0;
+}

@@ -1,0 +1,18 @@
+#pragma once
+
+#include "core/row_queue.h"
+#include "core/walk_progress.h"
+
+#include <atomic>
+#include <string>
+
+// Kinds of the permission rows.
+enum PermissionRowKind : uint8_t { kPermissionFileRow = 0, kPermissionFolderRow = 1 };
+
+// Walks the tree below `folder` (ending in "/") and hands to `sink` every
+// folder and file whose access list holds an entry for `account`, a folder
+// before its contents; every folder is walked, listed or not. The account
+// is resolved once, at the start. A row's path is the full path, without a
+// trailing "/" for a folder.
+void WalkPermission(const std::string& folder, const std::string& account, const std::atomic<bool>& stop,
+                    WalkProgress& progress, RowSink& sink);

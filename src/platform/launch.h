@@ -1,0 +1,13 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace platform {
+
+// Starts a program with these arguments, passed as they are (never through
+// a shell), and does not wait for it. 0, or the error that kept it from
+// starting.
+int StartDetached(const std::vector<std::string>& argv);
+
+} // namespace platform

@@ -1,0 +1,24 @@
+#include "size_time/size_time_criteria.h"
+
+#include "core/display_text.h"
+
+#include <algorithm>
+
+DerivedFilter DeriveFilter(const std::string& filterText)
+{
+    DerivedFilter derived {LowerAscii(filterText), true};
+    std::string& match = derived.m_strMatch;
+    if (!match.empty() && match.front() == '.')
+        return derived;
+    if (match == "*.*" || match == "*." || match == "*") {
+        match.clear();
+        return derived;
+    }
+    if (match.rfind("*.", 0) == 0) {
+        match.erase(0, 1);
+        std::erase(match, '*');
+        return derived;
+    }
+    derived.m_bExtMatch = false;
+    return derived;
+}

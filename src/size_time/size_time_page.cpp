@@ -1,0 +1,272 @@
+#include "size_time/size_time_page.h"
+
+#include "core/display_text.h"
+#include "core/file_services.h"
+#include "core/text_format.h"
+#include "resources/presets.h"
+#include "resources/resource_ids.h"
+#include "size_time/size_time_walk.h"
+#include "ui/clickable_label.h"
+#include "ui/dialog_builder.h"
+#include "ui/field_exchange.h"
+#include "ui/message_box.h"
+#include "ui/preset_list.h"
+
+#include <QAbstractButton>
+#include <QComboBox>
+#include <QLineEdit>
+
+using ui::BoxButtons;
+using ui::BoxIcon;
+
+namespace {
+
+const char* const kHelpText = "1、按照文件类型搜索请按照格式：*.asp设置；\n\n2、按照文件名搜索请直接输入部分或完整的文件名；\n\n"
+                              "3、不限制文件类型请输入*.*；\n\n4、不限制文件夹和文件请留空。";
+
+ResultListSetup Setup()
+{
+    using namespace res;
+    return {IDC_NORMAL_LIST,
+            IDR_MENU_NORMAL,
+            ID_NORMAL_OPEN,
+            ID_NORMAL_DETAILS,
+            ID_NORMAL_CHECK_ALL,
+            ID_NORMAL_INVERT,
+            ID_NORMAL_CLEAR,
+            ID_NORMAL_EXPORT,
+            ID_NORMAL_ABOUT,
+            true,
+            BoxIcon::Information,
+            "文本 (*.txt)|*.txt|所有文件(*.*)|*.*|",
+            ".txt",
+            false,
+            {IDC_SIZE_MIN, IDC_SIZE_MAX, IDC_TIME_TO, IDC_TIME_FROM, IDC_PATH, IDC_FILTER},
+            {{"ID", Qt::AlignRight, 40},
+             {"名称", Qt::AlignLeft, 92},
+             {"路径", Qt::AlignLeft, 200},
+             {"类型", Qt::AlignLeft, 42},
+             {"大小(KB)", Qt::AlignRight, 65},
+             {"时间", Qt::AlignLeft, 117}}};
+}
+
+} // namespace
+
+CFileNormal::CFileNormal() : SearchPage(Setup())
+{
+}
+
+void CFileNormal::OnInitDialog()
+{
+    SearchPage::OnInitDialog();
+    m_nTimeKind = 0;
+    const TimeValue now = ui::Ui().Now();
+    m_strFormatSample = FormatTimeValue(now);
+    m_strTimeFrom = FormatDaysBefore(now, 1);
+    m_strTimeTo = FormatTimeValue(now);
+    m_nSizeMin = 102400;
+    m_nSizeMax = 0;
+    m_bNoSizeLimit = true;
+    m_bNoTimeLimit = true;
+    m_strStatus = "功能描述：按照设定的时间/大小，查找文件。";
+    m_strFilterText = "*.*";
+    auto* presets = FindControlAs<QComboBox>(this, res::IDC_FILTER_PRESETS);
+    FillPresets(presets, res::kFileTypePresets);
+    UpdateData(false);
+    m_criteria.filter = DeriveFilter(m_strFilterText);
+    for (int id : {res::IDC_SIZE_MIN, res::IDC_SIZE_MAX, res::IDC_TIME_FROM, res::IDC_TIME_TO})
+        FindControl(this, id)->setEnabled(false);
+
+    auto button = [this](int id) { return FindControlAs<QAbstractButton>(this, id); };
+    connect(button(res::IDC_NO_SIZE_LIMIT), &QAbstractButton::clicked, this, &CFileNormal::OnNoSizeLimit);
+    connect(button(res::IDC_NO_TIME_LIMIT), &QAbstractButton::clicked, this, &CFileNormal::OnNoTimeLimit);
+    connect(button(res::IDC_START), &QAbstractButton::clicked, this, &CFileNormal::StartSearch);
+    connect(presets, &QComboBox::activated, this, &CFileNormal::OnSelChangePreset);
+    connect(FindControlAs<QLineEdit>(this, res::IDC_FILTER), &QLineEdit::textChanged, this,
+            &CFileNormal::OnFilterChanged);
+    connect(FindControlAs<ClickableLabel>(this, res::IDC_HELP), &ClickableLabel::clicked, this, &CFileNormal::OnHelp);
+}
+
+bool CFileNormal::UpdateData(bool save)
+{
+    FieldExchange dx(this, save);
+    dx.Text(res::IDC_PATH, m_strPath);
+    dx.Int(res::IDC_SIZE_MIN, m_nSizeMin);
+    dx.Int(res::IDC_SIZE_MAX, m_nSizeMax);
+    dx.Text(res::IDC_STATUS, m_strStatus);
+    dx.Text(res::IDC_TIME_FROM, m_strTimeFrom);
+    dx.Text(res::IDC_TIME_TO, m_strTimeTo);
+    dx.Text(res::IDC_FORMAT_SAMPLE, m_strFormatSample);
+    dx.Check(res::IDC_NO_SIZE_LIMIT, m_bNoSizeLimit);
+    dx.Check(res::IDC_NO_TIME_LIMIT, m_bNoTimeLimit);
+    dx.Radio({res::IDC_TIME_CREATED, res::IDC_TIME_MODIFIED, res::IDC_TIME_ACCESSED}, m_nTimeKind);
+    dx.Text(res::IDC_FILTER, m_strFilterText);
+    return dx.Ok();
+}
+
+void CFileNormal::OnNoSizeLimit()
+{
+    UpdateData(true);
+    for (int id : {res::IDC_SIZE_MIN, res::IDC_SIZE_MAX})
+        FindControl(this, id)->setEnabled(!m_bNoSizeLimit);
+}
+
+void CFileNormal::OnNoTimeLimit()
+{
+    UpdateData(true);
+    for (int id : {res::IDC_TIME_FROM, res::IDC_TIME_TO})
+        FindControl(this, id)->setEnabled(!m_bNoTimeLimit);
+}
+
+void CFileNormal::OnSelChangePreset(int index)
+{
+    ApplyPreset(FindControlAs<QComboBox>(this, res::IDC_FILTER_PRESETS), index,
+                FindControlAs<QLineEdit>(this, res::IDC_FILTER), "*.");
+}
+
+void CFileNormal::OnFilterChanged()
+{
+    // Only the filter is read here: reading every field on each keystroke
+    // would put up a box per key while a size field is empty.
+    // A running walk has its own copy of the criteria.
+    FieldExchange(this, true).Text(res::IDC_FILTER, m_strFilterText);
+    m_criteria.filter = DeriveFilter(m_strFilterText);
+}
+
+void CFileNormal::OnHelp()
+{
+    ui::Ui().ShowMessage(this, kHelpText, "Veskor·Lumivo工具", BoxIcon::Information, BoxButtons::Ok);
+}
+
+void CFileNormal::StartSearch()
+{
+    if (IsWorking())
+        return; // the running search keeps its criteria
+    UpdateData(true);
+    if (!CheckFolder(m_strPath, "路径不正确，请选择正确的路径！"))
+        return;
+    const std::optional<TimeValue> from = ParseTimeText(m_strTimeFrom);
+    const std::optional<TimeValue> to = ParseTimeText(m_strTimeTo);
+    if (!from || !to) {
+        const std::string& wrong = !from ? m_strTimeFrom : m_strTimeTo;
+        MessageBox(this,
+                   std::string(!from ? "开始" : "结束") + "时间[" + wrong
+                       + "]超出范围：年份不能早于1900，月为1-12，日为1-31，时为0-23，分和秒为0-59，请返回检查！",
+                   BoxButtons::Ok, BoxIcon::Error);
+        return;
+    }
+    SizeTimeCriteria criteria = m_criteria;
+    criteria.m_tFrom = *from;
+    criteria.m_tTo = *to;
+    if (!m_bNoSizeLimit) {
+        if (m_nSizeMin >= m_nSizeMax && m_nSizeMax != 0) {
+            MessageBox(this, "输入的大小不正确，若不限制，请输入0 ！", BoxButtons::Ok, BoxIcon::Warning);
+            return;
+        }
+        criteria.m_nMinKB = m_nSizeMin;
+        criteria.m_nMaxKB = m_nSizeMax;
+    }
+    if (!m_bNoTimeLimit && criteria.m_tFrom > criteria.m_tTo) {
+        MessageBox(this, "输入的时间不正确，请返回检查！", BoxButtons::Ok, BoxIcon::Warning);
+        return;
+    }
+    criteria.m_strPath = m_strPath;
+    criteria.m_nTimeKind = m_nTimeKind;
+    criteria.m_bNoSizeLimit = m_bNoSizeLimit;
+    criteria.m_bNoTimeLimit = m_bNoTimeLimit;
+    criteria.filter = DeriveFilter(m_strFilterText);
+    m_criteria = criteria;
+    LaunchWalk(m_strPath, [criteria](const std::atomic<bool>& stop, WalkProgress& progress, RowSink& sink) {
+        WalkSizeTime(criteria, stop, progress, sink);
+    });
+}
+
+std::string CFileNormal::ColumnText(const ResultRow& row, int column) const
+{
+    const bool folder = row.kind == kFolderRow;
+    switch (column) {
+    case 0:
+        return std::to_string(row.serial);
+    case 1:
+        return std::string(row.Name());
+    case 2:
+        return std::string(folder ? row.Path() : row.Folder());
+    case 3:
+        return folder ? "文件夹" : "文件";
+    case 4:
+        return folder ? "-" : std::to_string(row.number) + " KB";
+    case 5:
+        return folder && row.time == 0 ? "-" : FormatTimeValue(row.time);
+    }
+    return {};
+}
+
+std::string CFileNormal::DetailsText(int row) const
+{
+    const ResultRow& r = Model().Row(row);
+    return "ID:" + ColumnText(r, 0) + "\n\n类型:" + ColumnText(r, 3) + "\n\n大小:" + ColumnText(r, 4)
+        + "\n\n路径:" + EscapeControls(r.Path()) + "\n\n时间:" + ColumnText(r, 5);
+}
+
+std::string CFileNormal::ExportHeader() const
+{
+    return "ID\t名称\t路径\t类型\t大小\t时间\n";
+}
+
+std::pair<std::string, bool> CFileNormal::RowTarget(int row) const
+{
+    const ResultRow& r = Model().Row(row);
+    return {std::string(r.Path()), r.kind == kFolderRow};
+}
+
+void CFileNormal::OnOpenFolderFailed(const std::string& folder, int error)
+{
+    MessageBox(this, Format("打开[%s]失败，错误代码：%d", EscapeControls(folder).c_str(), error), BoxButtons::Ok,
+               BoxIcon::Warning);
+}
+
+void CFileNormal::OnPageCommand(int commandId)
+{
+    if (commandId == res::ID_NORMAL_DELETE_CURRENT)
+        DeleteCurrent();
+    else if (commandId == res::ID_NORMAL_DELETE_CHECKED)
+        DeleteChecked();
+}
+
+void CFileNormal::DeleteCurrent()
+{
+    const std::vector<int> rows = SelectedRows();
+    if (rows.empty())
+        return;
+    const ResultRow& row = Model().Row(rows.front());
+    if (DeleteFound(Criteria().m_strPath, std::string(row.Path()), row.id))
+        Model().RemoveRow(rows.front());
+    else
+        MessageBox(this, "项目: " + EscapeControls(row.Path()) + " 删除失败！", BoxButtons::Ok, BoxIcon::Warning);
+}
+
+void CFileNormal::DeleteChecked()
+{
+    const int count = Model().Count();
+    if (count == 0)
+        return;
+    int deleted = 0;
+    int failed = 0;
+    std::vector<bool> remove(static_cast<size_t>(count), false);
+    // Last to first: a folder row comes before its contents, which go first.
+    for (int i = count - 1; i >= 0; --i) {
+        const ResultRow& row = Model().Row(i);
+        if (!row.checked)
+            continue;
+        if (DeleteFound(Criteria().m_strPath, std::string(row.Path()), row.id)) {
+            remove[static_cast<size_t>(i)] = true;
+            ++deleted;
+        } else {
+            ++failed;
+        }
+    }
+    if (deleted > 0)
+        Model().RemoveRows(remove);
+    MessageBox(this, Format("操作完成，成功删除：%d个，失败：%d 个！", deleted, failed), BoxButtons::Ok,
+               BoxIcon::Warning);
+}

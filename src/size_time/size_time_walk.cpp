@@ -1,0 +1,61 @@
+#include "size_time/size_time_walk.h"
+
+#include "core/display_text.h"
+#include "core/file_matching.h"
+#include "core/tree_walk.h"
+
+namespace {
+
+TimeValue TestedTime(const platform::FolderEntry& entry, int timeKind)
+{
+    const platform::FileStamp& stamp = timeKind == 1 ? entry.modified : timeKind == 2 ? entry.accessed : entry.created;
+    return FileTimeToSeconds(stamp);
+}
+
+bool NameMatches(const SizeTimeCriteria& c, const std::string& name)
+{
+    const DerivedFilter& f = c.filter;
+    if (f.m_bExtMatch && f.m_strMatch.empty())
+        return true;
+    const std::string lower = LowerAscii(name);
+    return f.m_bExtMatch ? MatchExtension(lower, f.m_strMatch)
+                         : lower.find(f.m_strMatch) != std::string::npos;
+}
+
+// A folder row needs a name-part match and, with a time limit, a time in
+// range; an upper bound of 0 counts as none for folders.
+bool FolderListed(const SizeTimeCriteria& c, const std::string& name, TimeValue t)
+{
+    if (c.filter.m_bExtMatch || !NameMatches(c, name))
+        return false;
+    return c.m_bNoTimeLimit || (t != 0 && t >= c.m_tFrom && (c.m_tTo == 0 || t <= c.m_tTo));
+}
+
+bool FileListed(const SizeTimeCriteria& c, const platform::FolderEntry& entry, TimeValue t)
+{
+    if (!NameMatches(c, entry.name) || t == 0)
+        return false;
+    if (!c.m_bNoTimeLimit && (t < c.m_tFrom || t > c.m_tTo))
+        return false;
+    if (!c.m_bNoSizeLimit) {
+        const int64_t kb = SizeInKB(entry.size);
+        if (kb < c.m_nMinKB || (c.m_nMaxKB != 0 && kb > c.m_nMaxKB))
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+void WalkSizeTime(const SizeTimeCriteria& criteria, const std::atomic<bool>& stop, WalkProgress& progress,
+                  RowSink& sink)
+{
+    WalkTree(criteria.m_strPath, 500, stop, progress, sink,
+             [&](const std::string& folder, int, const platform::FolderEntry& entry) {
+                 const TimeValue t = TestedTime(entry, criteria.m_nTimeKind);
+                 if (entry.isFolder && FolderListed(criteria, entry.name, t))
+                     sink.Add({folder + entry.name + '/', 0, t, entry.id, 0, kFolderRow});
+                 else if (!entry.isFolder && FileListed(criteria, entry, t))
+                     sink.Add({folder + entry.name, SizeInKB(entry.size), t, entry.id, 0, kFileRow});
+             });
+}

@@ -1,0 +1,292 @@
+#include "ui/result_page.h"
+
+#include "core/display_text.h"
+#include "core/file_services.h"
+#include "resources/maker.h"
+#include "resources/resource_ids.h"
+#include "ui/browse_folder.h"
+#include "ui/context_menu.h"
+#include "ui/dialog_builder.h"
+#include "ui/message_box.h"
+#include "ui/result_view.h"
+
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QHeaderView>
+#include <QLabel>
+#include <QMimeData>
+#include <QPushButton>
+#include <QStyle>
+
+#include <algorithm>
+
+namespace {
+
+constexpr int kDrainIntervalMs = 30;
+constexpr int kMargin = 4;
+
+} // namespace
+
+ResultPage::ResultPage(ResultListSetup setup) : m_setup(std::move(setup))
+{
+    m_model = new ResultModel(
+        m_setup.columns, [this](const ResultRow& row, int column) { return ColumnText(row, column); }, this);
+    m_drainTimer.setInterval(kDrainIntervalMs);
+    connect(&m_drainTimer, &QTimer::timeout, this, &ResultPage::DrainRows);
+    setAcceptDrops(true);
+}
+
+ResultPage::~ResultPage()
+{
+    m_worker.Stop();
+}
+
+void ResultPage::OnInitDialog()
+{
+    m_view = FindControlAs<ResultView>(this, m_setup.listId);
+    m_view->setModel(m_model);
+    for (size_t i = 0; i < m_setup.columns.size(); ++i)
+        m_view->setColumnWidth(static_cast<int>(i), m_setup.columns[i].width);
+    // The first column also holds the check box, drawn larger here than the
+    // widths were made for.
+    m_view->setColumnWidth(0, m_setup.columns[0].width + m_view->style()->pixelMetric(QStyle::PM_IndicatorWidth));
+    connect(m_view, &QWidget::customContextMenuRequested, this, &ResultPage::ShowContextMenu);
+    connect(m_view, &QAbstractItemView::doubleClicked, this, [this] { OpenFolder(); });
+    connect(m_view->horizontalHeader(), &QHeaderView::sectionClicked, this, &ResultPage::OnHeaderClicked);
+    if (auto* browse = FindControlAs<QPushButton>(this, res::IDC_BROWSE))
+        connect(browse, &QPushButton::clicked, this, &ResultPage::Browse);
+}
+
+void ResultPage::resizeEvent(QResizeEvent* event)
+{
+    ToolPage::resizeEvent(event);
+    // The list takes the height the page has, the status line stays below it.
+    QWidget* status = FindControl(this, res::IDC_STATUS);
+    if (!m_view || !status)
+        return;
+    const int statusTop = height() - status->height() - kMargin;
+    status->move(status->x(), statusTop);
+    m_view->resize(m_view->width(), std::max(0, statusTop - kMargin - m_view->y()));
+}
+
+void ResultPage::SetStatus(const std::string& text)
+{
+    FindControlAs<QLabel>(this, res::IDC_STATUS)->setText(QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())));
+}
+
+bool ResultPage::CheckFolderText(std::string& folder, const char* tooShort)
+{
+    if (folder.size() < 2 && folder != "/") {
+        MessageBox(this, tooShort, ui::BoxButtons::Ok, ui::BoxIcon::Information);
+        return false;
+    }
+    if (folder.back() != '/') {
+        folder += '/';
+        UpdateData(false);
+    }
+    return true;
+}
+
+void ResultPage::OnEnterKey(QWidget* focus)
+{
+    const auto& ids = m_setup.startFields;
+    if (std::any_of(ids.begin(), ids.end(), [&](int id) { return FindControl(this, id) == focus; }))
+        StartSearch();
+}
+
+void ResultPage::ShowContextMenu(const QPoint& position)
+{
+    const std::unique_ptr<QMenu> menu = MakeContextMenu(m_setup.menuId, this);
+    if (const QAction* chosen = menu->exec(m_view->viewport()->mapToGlobal(position)))
+        OnCommand(chosen->data().toInt());
+}
+
+void ResultPage::OnCommand(int id)
+{
+    if (id == m_setup.openId)
+        OpenFolder();
+    else if (id == m_setup.detailsId)
+        ShowDetails();
+    else if (id == m_setup.checkAllId)
+        m_model->CheckAll();
+    else if (id == m_setup.invertId)
+        m_model->InvertChecks();
+    else if (id == m_setup.clearId)
+        ClearList();
+    else if (id == m_setup.exportId)
+        Export();
+    else if (id == m_setup.aboutId)
+        ui::Ui().Open(m_homePage);
+    else
+        OnPageCommand(id);
+}
+
+std::vector<int> ResultPage::SelectedRows() const
+{
+    std::vector<int> rows;
+    for (const QModelIndex& index : m_view->selectionModel()->selectedRows())
+        rows.push_back(index.row());
+    std::sort(rows.begin(), rows.end());
+    return rows;
+}
+
+void ResultPage::OpenFolder()
+{
+    const std::vector<int> rows = SelectedRows();
+    if (rows.empty())
+        return;
+    const auto [path, isFolder] = RowTarget(rows.front());
+    if (!isFolder) {
+        ui::Ui().Reveal(path);
+        return;
+    }
+    if (const int error = ui::Ui().Open(path))
+        OnOpenFolderFailed(path, error);
+}
+
+void ResultPage::ShowDetails()
+{
+    const std::vector<int> rows = SelectedRows();
+    if (!rows.empty())
+        MessageBox(this, DetailsText(rows.front()), ui::BoxButtons::Ok, m_setup.detailsIcon);
+}
+
+std::string ResultPage::ExportLine(int row) const
+{
+    std::string line;
+    for (int column = 0; column < m_model->columnCount(); ++column) {
+        if (column > 0)
+            line += '\t';
+        line += EscapeControls(m_model->Text(row, column));
+    }
+    return line + '\n';
+}
+
+void ResultPage::Export()
+{
+    if (m_model->Count() == 0)
+        return;
+    const std::optional<std::string> chosen = ui::Ui().AskSavePath(this, m_setup.exportFilters);
+    if (!chosen)
+        return;
+    std::string path = *chosen;
+    if (path.find('.') == std::string::npos)
+        path += m_setup.exportExtension;
+    if (platform::NameTaken(path)
+        && MessageBox(this, "文件[" + path + "]已经存在，是否覆盖？", ui::BoxButtons::YesNo,
+                      ui::BoxIcon::Information)
+            != ui::BoxAnswer::Yes)
+        return;
+    // The rows as the list holds them now: the dialogs let rows in, and
+    // the monitor's automatic clearing, while they waited.
+    const int count = m_model->Count();
+    std::string text = ExportHeader();
+    for (int i = 0; i < count; ++i)
+        text += ExportLine(m_setup.exportBottomUp ? count - 1 - i : i);
+    if (WriteTextFile(path, text, false, false))
+        MessageBox(this, "保存成功！位置[" + path + "]。", ui::BoxButtons::Ok, ui::BoxIcon::Information);
+    else
+        MessageBox(this, "保存失败！位置[" + path + "]。", ui::BoxButtons::Ok, ui::BoxIcon::Warning);
+}
+
+void ResultPage::Browse()
+{
+    CBrowseFolder browse;
+    if (browse.Browse(this) != 1)
+        return;
+    std::string folder = browse.GetPath();
+    if (folder.empty() || folder.back() != '/')
+        folder += '/';
+    FolderField() = folder;
+    UpdateData(false);
+}
+
+void ResultPage::OnHeaderClicked(int column)
+{
+    if (!m_setup.sortable)
+        return;
+    if (column == m_nSortColumn) {
+        m_bSortDescending = !m_bSortDescending;
+    } else {
+        m_nSortColumn = column;
+        m_bSortDescending = false;
+    }
+    m_model->SortByColumn(column, m_bSortDescending);
+}
+
+void ResultPage::dragEnterEvent(QDragEnterEvent* event)
+{
+    if (event->mimeData()->hasUrls())
+        event->acceptProposedAction();
+}
+
+void ResultPage::dropEvent(QDropEvent* event)
+{
+    const QList<QUrl> urls = event->mimeData()->urls();
+    if (urls.isEmpty() || !urls.first().isLocalFile())
+        return;
+    // The path's own bytes, whatever its encoding.
+    const QByteArray raw = QByteArray::fromPercentEncoding(urls.first().path(QUrl::FullyEncoded).toLatin1());
+    DropPath(raw.toStdString());
+    event->acceptProposedAction();
+}
+
+void ResultPage::DropPath(const std::string& path)
+{
+    bool isFolder = false;
+    ResolveRawPath(path, isFolder);
+    UpdateData(true);
+    FolderField() = isFolder ? path : FolderPart(path);
+    UpdateData(false);
+}
+
+bool ResultPage::StartWorker(RowJob job)
+{
+    if (IsWorking())
+        return false;
+    auto queue = std::make_shared<RowQueue>();
+    if (!m_worker.Start([queue, job = std::move(job)](const std::atomic<bool>& stop) {
+            RowSink sink(*queue);
+            job(stop, sink);
+        }))
+        return false;
+    m_rowQueue = std::move(queue);
+    m_bDraining = true;
+    m_drainTimer.start();
+    return true;
+}
+
+void ResultPage::OnRowsArrived(std::vector<ResultRow>&& rows)
+{
+    m_model->Append(std::move(rows));
+}
+
+void ResultPage::ClearList()
+{
+    m_model->Clear();
+}
+
+void ResultPage::StopWorker()
+{
+    m_worker.Stop();
+    if (m_rowQueue)
+        OnRowsArrived(m_rowQueue->Take());
+    m_rowQueue.reset();
+    m_drainTimer.stop();
+    m_bDraining = false;
+}
+
+void ResultPage::DrainRows()
+{
+    if (m_bInDrain || !m_rowQueue)
+        return;
+    m_bInDrain = true;
+    // Read before taking: once the job has ended, every row it found is queued.
+    const bool ended = !m_worker.IsRunning();
+    OnRowsArrived(m_rowQueue->Take());
+    m_bInDrain = false;
+    if (ended && m_bDraining) {
+        StopWorker();
+        OnWorkerFinished();
+    }
+}

@@ -1,0 +1,126 @@
+#pragma once
+
+#include "core/page_worker.h"
+#include "core/row_queue.h"
+#include "ui/interaction.h"
+#include "ui/result_model.h"
+#include "ui/tool_page.h"
+
+#include <QTimer>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+class ResultView;
+
+// What sets one page's result list apart from another's.
+struct ResultListSetup {
+    int listId;
+    int menuId;
+    int openId, detailsId, checkAllId, invertId, clearId, exportId, aboutId;
+    bool sortable;
+    ui::BoxIcon detailsIcon;
+    const char* exportFilters;   // "文本 (*.txt)|*.txt|所有文件(*.*)|*.*|"
+    const char* exportExtension; // ".txt"
+    bool exportBottomUp;          // the export writes the last row first
+    std::vector<int> startFields; // Enter in one of these starts the page
+    std::vector<ResultColumn> columns;
+};
+
+// The behaviour every tool page's result list shares: the list and its
+// menu, checking, clearing, opening a row's folder, details, sorting,
+// export, a folder dropped on the page, "浏览..", Enter and Escape, and
+// the hand-over of rows from the page's worker.
+class ResultPage : public ToolPage {
+    Q_OBJECT
+public:
+    explicit ResultPage(ResultListSetup setup);
+    ~ResultPage() override;
+
+    void OnEnterKey(QWidget* focus) override;
+    // The maker's page that "关于我们(&A)" opens.
+    void SetHomePage(std::string url) { m_homePage = std::move(url); }
+
+    ResultModel& Model() { return *m_model; }
+    const ResultModel& Model() const { return *m_model; }
+    ResultView* View() const { return m_view; }
+    // Runs a command of the page's menu, as choosing it does.
+    void OnCommand(int commandId);
+    // The rows selected, in list order.
+    std::vector<int> SelectedRows() const;
+    bool IsWorking() const { return m_worker.IsRunning() || m_bDraining; }
+
+    void OpenFolder();
+    void ShowDetails();
+    void Export();
+    void Browse();
+    // A file or folder dropped on the page fills its folder field.
+    void DropPath(const std::string& path);
+
+protected:
+    void OnInitDialog() override;
+
+    // Reads the page's fields from its controls (`save`) or writes them;
+    // false when a field could not be read.
+    virtual bool UpdateData(bool save) = 0;
+    virtual std::string& FolderField() = 0;
+    virtual void StartSearch() = 0;
+    // The column texts of a row; names as their raw bytes.
+    virtual std::string ColumnText(const ResultRow& row, int column) const = 0;
+    virtual std::string DetailsText(int row) const = 0;
+    virtual std::string ExportHeader() const = 0;
+    // One export line: the row's column texts joined by tabs.
+    virtual std::string ExportLine(int row) const;
+    // The full path a row stands for, and whether it is a folder.
+    virtual std::pair<std::string, bool> RowTarget(int row) const = 0;
+    // Commands of the page's own beyond the shared ones.
+    virtual void OnPageCommand(int) {}
+    // A folder row's folder could not be opened.
+    virtual void OnOpenFolderFailed(const std::string&, int) {}
+    // The worker has ended by itself and its rows are all in the list.
+    virtual void OnWorkerFinished() {}
+    // Rows from the worker reach the list; by default appended as they are.
+    virtual void OnRowsArrived(std::vector<ResultRow>&& rows);
+    // "清空列表(&C)".
+    virtual void ClearList();
+
+    // Shows `text` on the page's status line.
+    void SetStatus(const std::string& text);
+    // The folder field read for a start: refused with `tooShort` when it is
+    // shorter than 2 bytes (other than "/"), else given its final "/" and
+    // written back. False after showing the refusal.
+    bool CheckFolderText(std::string& folder, const char* tooShort);
+
+    // A page's background job: it hands its rows to `sink`, and owns
+    // everything else it uses (see PageWorker).
+    using RowJob = std::function<void(const std::atomic<bool>& stop, RowSink& sink)>;
+    // Starts `job` with a queue of its own; false while one runs.
+    bool StartWorker(RowJob job);
+    // Stops the worker without waiting on one that does not answer; the
+    // rows it found so far are listed before this returns, and nothing of
+    // that run comes after.
+    void StopWorker();
+
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void ShowContextMenu(const QPoint& position);
+    void OnHeaderClicked(int column);
+    void DrainRows();
+
+    ResultListSetup m_setup;
+    std::string m_homePage;
+    ResultModel* m_model = nullptr;
+    ResultView* m_view = nullptr;
+    std::shared_ptr<RowQueue> m_rowQueue; // the running job's; a job left behind keeps its own
+    QTimer m_drainTimer;
+    PageWorker m_worker;
+    bool m_bDraining = false;
+    bool m_bInDrain = false; // a box shown while rows arrive must not let the next batch in
+    int m_nSortColumn = 0;
+    bool m_bSortDescending = false;
+};
