@@ -63,7 +63,7 @@ int main(int argc, char** argv)
     ui.savePath = "/tmp/vsk-bench-list.txt";
     ui::SetUi(&ui);
 
-    CFileNormal page;
+    SizeTimePage page;
     page.Create(res::IDD_SIZE_TIME_PAGE, nullptr);
     page.resize(900, 600);
     page.show();

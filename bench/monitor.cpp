@@ -120,7 +120,7 @@ int main(int argc, char** argv)
     ui::SetUi(&ui);
 
     OperationLog operationLog(OperationLog::DefaultFolder(), ui);
-    CFileChange page(operationLog);
+    MonitorPage page(operationLog);
     page.Create(res::IDD_MONITOR_PAGE, nullptr);
     FindControlAs<QAbstractButton>(&page, res::IDC_AUTO_CLEAR)->click(); // automatic clearing off
     const std::string root = MakeTree("vsk-bench-monitor");

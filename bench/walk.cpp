@@ -48,16 +48,16 @@ int main(int argc, char** argv)
     std::printf("tree: %s, %ld files\n", root.c_str(), files);
 
     SizeTimeCriteria all;
-    all.m_strPath = root + "/";
+    all.m_path = root + "/";
     all.filter = DeriveFilter("*.*");
     SizeTimeCriteria limited = all;
-    limited.m_bNoSizeLimit = false;
-    limited.m_nMinKB = 2;
-    limited.m_nMaxKB = 4;
-    limited.m_bNoTimeLimit = false;
-    limited.m_nTimeKind = 1;
-    limited.m_tFrom = *ParseTimeText("2024-1-1 0:0:0");
-    limited.m_tTo = *ParseTimeText("2024-12-31 23:59:59");
+    limited.m_noSizeLimit = false;
+    limited.m_minKB = 2;
+    limited.m_maxKB = 4;
+    limited.m_noTimeLimit = false;
+    limited.m_timeKind = 1;
+    limited.m_from = *ParseTimeText("2024-1-1 0:0:0");
+    limited.m_to = *ParseTimeText("2024-12-31 23:59:59");
 
     constexpr int kRuns = 7;
     std::vector<double> walk, walkLimited, find;

@@ -60,13 +60,13 @@ TEST_F(HostileTextTest, LabelsShowMarkupAsText)
     control.grab();
     ASSERT_TRUE(watch.Opened());
 
-    CFileNormal sizeTime;
+    SizeTimePage sizeTime;
     sizeTime.Create(res::IDD_SIZE_TIME_PAGE, nullptr);
-    CFileCacls permission;
+    PermissionPage permission;
     permission.Create(res::IDD_PERMISSION_PAGE, nullptr);
     FakeUi ui;
     OperationLog log(t / "", ui);
-    CFileChange monitor(log);
+    MonitorPage monitor(log);
     monitor.Create(res::IDD_MONITOR_PAGE, nullptr);
     for (QWidget* page : std::initializer_list<QWidget*> {&sizeTime, &permission, &monitor}) {
         for (QLabel* label : page->findChildren<QLabel*>()) {

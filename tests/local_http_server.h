@@ -38,7 +38,7 @@ public:
     }
     ~LocalHttpServer()
     {
-        m_bStop = true;
+        m_stop = true;
         ::shutdown(m_listener, SHUT_RDWR);
         ::close(m_listener);
         m_thread.join();
@@ -56,7 +56,7 @@ public:
 private:
     void Serve()
     {
-        while (!m_bStop) {
+        while (!m_stop) {
             const int client = ::accept4(m_listener, nullptr, nullptr, SOCK_CLOEXEC);
             if (client < 0)
                 return;
@@ -94,7 +94,7 @@ private:
     void SendEndlessly(int client)
     {
         std::string chunk = "HTTP/1.1 200 X\r\nConnection: close\r\n\r\n";
-        while (!m_bStop && ::send(client, chunk.data(), chunk.size(), MSG_NOSIGNAL) > 0)
+        while (!m_stop && ::send(client, chunk.data(), chunk.size(), MSG_NOSIGNAL) > 0)
             chunk.assign(64 * 1024, 'x');
         ::close(client);
     }
@@ -102,7 +102,7 @@ private:
     std::map<std::string, Reply> m_replies;
     int m_listener = -1;
     int m_port = 0;
-    std::atomic<bool> m_bStop {false};
+    std::atomic<bool> m_stop {false};
     std::mutex m_mutex;
     std::vector<std::string> m_requests;
     std::vector<int> m_held;

@@ -20,7 +20,7 @@ namespace {
 
 using namespace res;
 
-std::vector<int> VisiblePages(CVskLumivoDlg& dialog)
+std::vector<int> VisiblePages(MainWindow& dialog)
 {
     std::vector<int> visible;
     for (int i = 0; i < 3; ++i)
@@ -31,7 +31,7 @@ std::vector<int> VisiblePages(CVskLumivoDlg& dialog)
 
 TEST(MainWindowTest, CaptionTabsAndPages)
 {
-    CVskLumivoDlg dialog;
+    MainWindow dialog;
     dialog.show();
     EXPECT_EQ(dialog.windowTitle().toStdString(), "Veskor·Lumivo工具 V2.4 - http://www.vsklumivo.example/");
     auto* tab = FindControlAs<QTabWidget>(&dialog, res::IDC_TAB);
@@ -55,7 +55,7 @@ TEST(MainWindowTest, CaptionTabsAndPages)
 
 TEST(MainWindowTest, NewsLineHiddenAboutLinkShown)
 {
-    CVskLumivoDlg dialog;
+    MainWindow dialog;
     dialog.show();
     auto* news = FindControlAs<QLabel>(&dialog, res::IDC_NEWS);
     auto* link = FindControlAs<QLabel>(&dialog, res::IDC_ABOUT_LINK);
@@ -75,7 +75,7 @@ TEST(MainWindowTest, NewsLineHiddenAboutLinkShown)
 
 TEST(MainWindowTest, EnterAndEscapeDoNothing)
 {
-    CVskLumivoDlg dialog;
+    MainWindow dialog;
     dialog.show();
     auto* tab = FindControlAs<QTabWidget>(&dialog, res::IDC_TAB);
     for (QWidget* target : {static_cast<QWidget*>(&dialog), static_cast<QWidget*>(tab), static_cast<QWidget*>(dialog.Page(0))}) {
@@ -92,7 +92,7 @@ TEST(MainWindowTest, EnterInAStartFieldStartsThePage)
     TempTree t;
     t.File("found");
     FakeUi ui;
-    CVskLumivoDlg dialog;
+    MainWindow dialog;
     dialog.show();
     auto* page = static_cast<ResultPage*>(dialog.Page(0));
     PageDriver drive(*page);
@@ -113,7 +113,7 @@ TEST(MainWindowTest, EnterInAStartFieldStartsThePage)
 TEST(MainWindowTest, ClosingWhileAPageSearchesEndsAtOnce)
 {
     FakeUi ui;
-    auto dialog = std::make_unique<CVskLumivoDlg>();
+    auto dialog = std::make_unique<MainWindow>();
     auto* page = static_cast<ResultPage*>(dialog->Page(0));
     PageDriver drive(*page);
     drive.Type(res::IDC_FILTER, "no-such-name-7d1e");
@@ -129,7 +129,7 @@ TEST(MainWindowTest, ClosingWhileAPageSearchesEndsAtOnce)
 
 TEST(MainWindowTest, ClosingEndsTheModalRun)
 {
-    CVskLumivoDlg dialog;
+    MainWindow dialog;
     QTimer::singleShot(0, &dialog, [&] { dialog.close(); });
     EXPECT_EQ(dialog.exec(), QDialog::Rejected);
 }

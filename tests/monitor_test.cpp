@@ -72,11 +72,11 @@ TEST(LogTest, NoHalfLineOnAFullDisk)
 TEST(KeepChangeTest, FilterKindsAndRepeats)
 {
     MonitorSwitches asp;
-    asp.m_strFilter = ".asp";
+    asp.m_filter = ".asp";
     MonitorSwitches noFilter;
-    noFilter.m_bFilterOn = false;
+    noFilter.m_filterOn = false;
     MonitorSwitches noAdd;
-    noAdd.m_bAdd = false;
+    noAdd.m_add = false;
     struct Case {
         const MonitorSwitches& switches;
         uint8_t kind;
@@ -132,7 +132,7 @@ protected:
     FakeUi ui;
     TempTree t;
     OperationLog log {t.Folder("log") + "/", ui};
-    CFileChange page {log};
+    MonitorPage page {log};
     PageDriver drive {page};
     std::string root, outside;
 };
@@ -265,7 +265,7 @@ TEST_F(MonitorPageTest, StopEndsRowsAndRestartNumbersFromOne)
     ASSERT_EQ(page.Model().Count(), 2); // the first run's row stays
     EXPECT_EQ(Text(0, 0), "1");
 
-    page.OnCommand(ID_CHANGE_CLEAR);
+    page.RunCommand(ID_CHANGE_CLEAR);
     t.File("watched/four");
     WaitRows(1);
     EXPECT_EQ(Text(0, 0), "1");
@@ -297,7 +297,7 @@ TEST_F(MonitorPageTest, ExportOldestFirstWithEachRowsOwnDay)
     t.File("watched/second");
     WaitRows(2);
     ui.savePath = t / "changes";
-    page.OnCommand(ID_CHANGE_EXPORT);
+    page.RunCommand(ID_CHANGE_EXPORT);
     EXPECT_EQ(ui.saveFilters.back(), "日志 (*.log)|*.log|所有文件(*.*)|*.*|");
     const std::string added = "\xD0\xC2\xD4\xF6";
     EXPECT_EQ(ReadBytes(t / "changes.log"), "ID\t\xCA\xB1\xBC\xE4\t\xCA\xC2\xBC\xFE\t\xC2\xB7\xBE\xB6\r\n\r\n"
@@ -322,7 +322,7 @@ TEST_F(MonitorPageTest, ExportWritesTheListAsItIsWhenWritten)
         t.File("watched/after-the-clear");
         WaitRows(1);
     };
-    page.OnCommand(ID_CHANGE_EXPORT);
+    page.RunCommand(ID_CHANGE_EXPORT);
     ASSERT_EQ(page.Model().Count(), 1);
     const std::string added = "\xD0\xC2\xD4\xF6";
     const std::string written = ReadBytes(t / "changes.log");
@@ -334,7 +334,7 @@ TEST_F(MonitorPageTest, ExportWritesTheListAsItIsWhenWritten)
         t.File("watched/while-asking");
         WaitRows(2);
     };
-    page.OnCommand(ID_CHANGE_EXPORT);
+    page.RunCommand(ID_CHANGE_EXPORT);
     ASSERT_EQ(page.Model().Count(), 2);
     EXPECT_NE(ReadBytes(t / "changes.log").find(root + "/after-the-clear\r\n2\t1970-1-1 0:0:0\t" + added + "\t" + root + "/while-asking\r\n"), std::string::npos);
 }

@@ -126,8 +126,8 @@ TEST(PermissionWalkTest, ListsWhatNamesTheAccountAndWalksEverything)
     EXPECT_EQ(rows[0].Path(), t / "plain/inner");
     EXPECT_EQ(rows[0].kind, kPermissionFolderRow);
     EXPECT_EQ(rows[1].Path(), t / "plain/inner/file");
-    EXPECT_EQ(progress.m_nFolders.load(), 2);
-    EXPECT_EQ(progress.m_nFiles.load(), 2);
+    EXPECT_EQ(progress.m_folders.load(), 2);
+    EXPECT_EQ(progress.m_files.load(), 2);
 
     RowSink sink(queue);
     WalkPermission(t.Root() + "/", "no-such-account-3f9a", stop, progress, sink);
@@ -148,7 +148,7 @@ protected:
     }
 
     FakeUi ui;
-    CFileCacls page;
+    PermissionPage page;
     PageDriver drive {page};
     TempTree t;
 };
@@ -214,12 +214,12 @@ TEST_F(PermissionPageTest, RowsDetailsOpenAndExportAfterSort)
     EXPECT_EQ(page.Model().Text(0, 2), t / "img/");
 
     drive.Select({2});
-    page.OnCommand(ID_CACLS_OPEN);
+    page.RunCommand(ID_CACLS_OPEN);
     EXPECT_EQ(ui.opened.back(), t / "img/");
     drive.Select({0, 2});
-    page.OnCommand(ID_CACLS_OPEN);
+    page.RunCommand(ID_CACLS_OPEN);
     EXPECT_EQ(ui.revealed.back(), t / "img/a.gif");
-    page.OnCommand(ID_CACLS_DETAILS);
+    page.RunCommand(ID_CACLS_DETAILS);
     EXPECT_EQ(ui.messages.back().text,
               "ID:" + page.Model().Text(0, 0) + "\n\n类型:文件\n\n文件名:a.gif(权限拥有者:Everyone)\n\n路径:" + t / "img/a.gif");
     EXPECT_EQ(ui.messages.back().icon, ui::BoxIcon::Warning);

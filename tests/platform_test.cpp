@@ -73,19 +73,16 @@ TEST(BrowseFolderTest, GoesThroughTheInteractionSeam)
 {
     TempTree t;
     FakeUi ui;
-    CBrowseFolder browse;
-    EXPECT_EQ(browse.Browse(nullptr), 0); // cancelled
-    EXPECT_EQ(browse.GetPath(), "");
+    EXPECT_EQ(BrowseForFolder(nullptr), std::nullopt); // cancelled
     ui.pickedFolder = t.Root();
-    EXPECT_EQ(browse.Browse(nullptr, t / "missing"), 1);
-    EXPECT_EQ(browse.GetPath(), t.Root());
-    EXPECT_EQ(browse.Browse(nullptr, "/"), 1);
-    ASSERT_EQ(ui.pickerTitles.size(), 3u);
+    EXPECT_EQ(BrowseForFolder(nullptr, t / "missing"), t.Root());
+    EXPECT_EQ(BrowseForFolder(nullptr, t.File("f")), t.Root());
+    EXPECT_EQ(BrowseForFolder(nullptr, "/"), t.Root());
+    ASSERT_EQ(ui.pickerTitles.size(), 4u);
     EXPECT_EQ(ui.pickerTitles[0], "请选择文件夹:");
-    EXPECT_EQ(ui.pickerInitial[1], "");   // a folder that does not exist is not offered
-    EXPECT_EQ(ui.pickerInitial[2], "/");
-    EXPECT_EQ(CBrowseFolder::IsFolder(t.Root()), 1);
-    EXPECT_EQ(CBrowseFolder::IsFolder(t.File("f")), 0);
+    EXPECT_EQ(ui.pickerInitial[1], ""); // a folder that does not exist is not offered,
+    EXPECT_EQ(ui.pickerInitial[2], ""); // nor a file
+    EXPECT_EQ(ui.pickerInitial[3], "/");
 }
 
 TEST(QtFileFilterTest, Table)

@@ -139,7 +139,7 @@ protected:
 
 TEST_F(ShellTest, UpdateQuestionAndPage)
 {
-    CVskLumivoDlg dialog;
+    MainWindow dialog;
     const std::string document = "<VSKVersion>2.5</VSKVersion><VSKUpdateAbout>更快</VSKUpdateAbout>";
     ui.answerYes = false;
     dialog.CheckForUpdate(document);
@@ -176,7 +176,7 @@ TEST_F(ShellTest, UpdateQuestionAndPage)
 
 TEST_F(ShellTest, NewsRotation)
 {
-    CVskLumivoDlg dialog;
+    MainWindow dialog;
     EXPECT_EQ(dialog.windowTitle().toStdString(), "Veskor·Lumivo工具 V2.4 - http://www.vsklumivo.example/");
     auto item = [](const char* n) {
         return std::string("##<soft>*</soft><url>http://n.example/") + n + "</url><title>t" + n + "</title><color>"
@@ -185,7 +185,7 @@ TEST_F(ShellTest, NewsRotation)
     dialog.LoadNewsList(1, "<vskads>" + item("1") + item("2") + item("3") + "</vskads>");
     std::vector<std::string> shown;
     for (int tick = 0; tick < 4; ++tick) {
-        dialog.OnTimer();
+        dialog.ShowNextNews();
         shown.push_back(dialog.NewsTitle());
     }
     EXPECT_EQ(shown, (std::vector<std::string> {"t1", "t2", "t3", "t1"}));
@@ -197,20 +197,20 @@ TEST_F(ShellTest, NewsRotation)
     EXPECT_EQ(ui.opened.back(), "http://n.example/1");
 
     dialog.LoadNewsList(1, "<vskads>" + item("2") + "</vskads>");
-    dialog.OnTimer();
-    dialog.OnTimer();
+    dialog.ShowNextNews();
+    dialog.ShowNextNews();
     EXPECT_EQ(dialog.NewsTitle(), "t2");
 
     // A failed download: the default text, black, the maker's page.
     dialog.LoadNewsList(0, "");
-    dialog.OnTimer();
+    dialog.ShowNextNews();
     EXPECT_EQ(dialog.NewsTitle(), "Veskor·Lumivo工具 —— 网站服务器文件管理助手");
     EXPECT_EQ(dialog.NewsUrl(), "http://www.vsklumivo.example/");
     EXPECT_EQ(dialog.NewsColor(), "7");
 
     // A link that is no web address is not opened.
     dialog.LoadNewsList(1, "<vskads>##<soft>*</soft><url>file:///etc/passwd</url><title>x</title><color>1</color></vskads>");
-    dialog.OnTimer();
+    dialog.ShowNextNews();
     const size_t opened = ui.opened.size();
     dialog.OnNewsClicked();
     EXPECT_EQ(ui.opened.size(), opened);
@@ -232,7 +232,7 @@ public:
 TEST(SplashTest, StepsInOrderAndClosesItself)
 {
     SplashRecorder ui;
-    CDlgStart splash;
+    Splash splash;
     EXPECT_EQ(splash.windowTitle().toStdString(), "Veskor·Lumivo工具V2.4");
     EXPECT_EQ(FindControlAs<QLabel>(&splash, IDC_SPLASH_VERSION)->text().toStdString(), "Ver2.4");
     ui.status = FindControlAs<QLabel>(&splash, IDC_SPLASH_STATUS);
@@ -247,7 +247,7 @@ TEST(SplashTest, StepsInOrderAndClosesItself)
 
 TEST_F(ShellTest, AboutBoxClosesItselfAndOpensTheMakersPage)
 {
-    CAboutDlg about;
+    AboutBox about;
     EXPECT_EQ(about.windowTitle().toStdString(), "关于 Veskor·Lumivo工具");
     EXPECT_FALSE(about.IsClosing());
     EXPECT_GT(about.Remaining(), 4000);
@@ -257,7 +257,7 @@ TEST_F(ShellTest, AboutBoxClosesItselfAndOpensTheMakersPage)
     emit link->clicked();
     EXPECT_EQ(ui.opened.back(), "http://www.vsklumivo.example/");
     EXPECT_FALSE(about.IsClosing()); // the click leaves it open and its time running
-    QTimer::singleShot(0, &about, [&] { about.OnTimer(); });
+    QTimer::singleShot(0, &about, [&] { about.CloseByTimer(); });
     EXPECT_EQ(about.exec(), QDialog::Accepted);
 }
 

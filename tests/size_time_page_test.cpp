@@ -49,7 +49,7 @@ protected:
 
     ScopedTimeZone zone {"CET-1CEST,M3.5.0,M10.5.0/3"};
     FakeUi ui;
-    CFileNormal page;
+    SizeTimePage page;
     PageDriver drive {page};
     TempTree t;
 };
@@ -172,7 +172,7 @@ TEST_F(SizeTimePageTest, PresetsAndFilterText)
     presets->setCurrentIndex(1);
     emit presets->activated(1);
     EXPECT_EQ(drive.Text(IDC_FILTER), "*.asp");
-    EXPECT_EQ(page.Criteria().filter.m_strMatch, ".asp");
+    EXPECT_EQ(page.Criteria().filter.m_match, ".asp");
 
     page.show();
     presets->setCurrentIndex(12);
@@ -180,8 +180,8 @@ TEST_F(SizeTimePageTest, PresetsAndFilterText)
     EXPECT_EQ(drive.Text(IDC_FILTER), "*.");
     EXPECT_EQ(page.focusWidget(), FindControl(&page, IDC_FILTER));
     FindControlAs<QLineEdit>(&page, IDC_FILTER)->insert("log");
-    EXPECT_EQ(page.Criteria().filter.m_strMatch, ".log");
-    EXPECT_TRUE(page.Criteria().filter.m_bExtMatch);
+    EXPECT_EQ(page.Criteria().filter.m_match, ".log");
+    EXPECT_TRUE(page.Criteria().filter.m_extensionMatch);
 }
 
 TEST_F(SizeTimePageTest, ResultRowsSummaryAndExport)
@@ -220,7 +220,7 @@ TEST_F(SizeTimePageTest, ResultRowsSummaryAndExport)
     EXPECT_EQ(sizes, (std::vector<std::string> {"0 KB", "2 KB"}));
 
     ui.savePath = t / "list";
-    page.OnCommand(ID_NORMAL_EXPORT);
+    page.RunCommand(ID_NORMAL_EXPORT);
     EXPECT_EQ(ui.saveFilters.back(), "文本 (*.txt)|*.txt|所有文件(*.*)|*.*|");
     std::string expected = "ID\t\xC3\xFB\xB3\xC6\t\xC2\xB7\xBE\xB6\t\xC0\xE0\xD0\xCD\t\xB4\xF3\xD0\xA1\t\xCA\xB1\xBC\xE4\r\n";
     for (int row = 0; row < 2; ++row)
@@ -320,7 +320,7 @@ TEST_F(SizeTimePageTest, StopEndsTheRunAndNothingFollows)
     }
 
     // Stop before any search only enables the controls.
-    CFileNormal fresh;
+    SizeTimePage fresh;
     fresh.Create(IDD_SIZE_TIME_PAGE, nullptr);
     ui.messages.clear();
     fresh.StopSearch();
@@ -329,12 +329,12 @@ TEST_F(SizeTimePageTest, StopEndsTheRunAndNothingFollows)
 
 // A page whose walk hangs in the kernel, as on a hung network mount: it
 // finds one row, then blocks, deaf to the stop flag, until let go.
-class StuckWalkPage : public CFileNormal {
+class StuckWalkPage : public SizeTimePage {
 public:
     void StartStuck(std::shared_future<void> release)
     {
         LaunchWalk("/stuck/", [release](const std::atomic<bool>&, WalkProgress& progress, RowSink& sink) {
-            ++progress.m_nFiles;
+            ++progress.m_files;
             sink.Add({"/stuck/first", 1, 1, {}, 0, kFileRow});
             sink.Flush();
             release.wait();
@@ -406,7 +406,7 @@ TEST_F(SizeTimePageTest, DeletingFromATreeWithLinksOutsideStaysInside)
     std::sort(names.begin(), names.end());
     EXPECT_EQ(names, (std::vector<std::string> {"index.php", "link", "root"}));
 
-    page.OnCommand(ID_NORMAL_DELETE_CHECKED);
+    page.RunCommand(ID_NORMAL_DELETE_CHECKED);
     EXPECT_EQ(ui.messages.back().text, "操作完成，成功删除：3个，失败：0 个！");
     EXPECT_TRUE(Exists(keep));
     EXPECT_FALSE(Exists(t / "site/link"));
@@ -432,7 +432,7 @@ TEST_F(SizeTimePageTest, DeletionTable)
     ASSERT_EQ(0, ::unlink((t / "tree/swapped").c_str()));
     t.Link(t / "outside", "tree/swapped");
 
-    page.OnCommand(ID_NORMAL_DELETE_CHECKED);
+    page.RunCommand(ID_NORMAL_DELETE_CHECKED);
     EXPECT_EQ(ui.messages.back().text, "操作完成，成功删除：4个，失败：1 个！");
     EXPECT_EQ(ui.messages.back().icon, BoxIcon::Warning);
     ASSERT_EQ(page.Model().Count(), 1);
@@ -445,12 +445,12 @@ TEST_F(SizeTimePageTest, DeletionTable)
     }
 
     // Nothing checked: still the box, with nothing done.
-    page.OnCommand(ID_NORMAL_INVERT);
-    page.OnCommand(ID_NORMAL_DELETE_CHECKED);
+    page.RunCommand(ID_NORMAL_INVERT);
+    page.RunCommand(ID_NORMAL_DELETE_CHECKED);
     EXPECT_EQ(ui.messages.back().text, "操作完成，成功删除：0个，失败：0 个！");
 
     drive.Select({0});
-    page.OnCommand(ID_NORMAL_DELETE_CURRENT);
+    page.RunCommand(ID_NORMAL_DELETE_CURRENT);
     EXPECT_EQ(ui.messages.back().text, "项目: " + t / "tree/swapped" + " 删除失败！");
     EXPECT_EQ(page.Model().Count(), 1);
 }
@@ -463,7 +463,7 @@ TEST_F(SizeTimePageTest, DeleteCurrentTakesTheFirstSelectedRow)
     ASSERT_EQ(page.Model().Count(), 3);
     drive.Select({2, 0, 1});
     const std::string first(page.Model().Row(0).Path());
-    page.OnCommand(ID_NORMAL_DELETE_CURRENT);
+    page.RunCommand(ID_NORMAL_DELETE_CURRENT);
     EXPECT_FALSE(Exists(first));
     EXPECT_EQ(page.Model().Count(), 2);
     EXPECT_TRUE(ui.messages.empty());
@@ -487,18 +487,18 @@ TEST_F(SizeTimePageTest, SortChecksAndClear)
     std::vector<std::string> names = Column(1);
     EXPECT_TRUE(std::is_sorted(names.begin(), names.end()));
 
-    page.OnCommand(ID_NORMAL_INVERT);
+    page.RunCommand(ID_NORMAL_INVERT);
     for (int row = 0; row < 11; ++row)
         EXPECT_FALSE(page.Model().Row(row).checked);
     page.Model().SetChecked(3, true);
-    page.OnCommand(ID_NORMAL_INVERT);
+    page.RunCommand(ID_NORMAL_INVERT);
     EXPECT_FALSE(page.Model().Row(3).checked);
     EXPECT_TRUE(page.Model().Row(4).checked);
-    page.OnCommand(ID_NORMAL_CHECK_ALL);
+    page.RunCommand(ID_NORMAL_CHECK_ALL);
     for (int row = 0; row < 11; ++row)
         EXPECT_TRUE(page.Model().Row(row).checked);
 
-    page.OnCommand(ID_NORMAL_CLEAR);
+    page.RunCommand(ID_NORMAL_CLEAR);
     EXPECT_EQ(page.Model().Count(), 0);
 }
 
@@ -510,25 +510,25 @@ TEST_F(SizeTimePageTest, OpenFolderRevealFileAndAbout)
     Search(t.Root());
     ASSERT_EQ(page.Model().Count(), 2);
     drive.Select({0});
-    page.OnCommand(ID_NORMAL_OPEN);
+    page.RunCommand(ID_NORMAL_OPEN);
     EXPECT_EQ(ui.opened.back(), t / "dir/");
     drive.Select({1});
-    page.OnCommand(ID_NORMAL_OPEN);
+    page.RunCommand(ID_NORMAL_OPEN);
     EXPECT_EQ(ui.revealed.back(), t / "dir/file");
 
     ui.openError = 2;
     drive.Select({0});
-    page.OnCommand(ID_NORMAL_OPEN);
+    page.RunCommand(ID_NORMAL_OPEN);
     EXPECT_EQ(ui.messages.back().text, "打开[" + t / "dir/" + "]失败，错误代码：2");
 
     page.SetHomePage("http://www.vsklumivo.example/");
-    page.OnCommand(ID_NORMAL_ABOUT);
+    page.RunCommand(ID_NORMAL_ABOUT);
     EXPECT_EQ(ui.opened.back(), "http://www.vsklumivo.example/");
 
     ui.messages.clear();
     drive.Select({});
-    page.OnCommand(ID_NORMAL_DETAILS);
-    page.OnCommand(ID_NORMAL_OPEN);
+    page.RunCommand(ID_NORMAL_DETAILS);
+    page.RunCommand(ID_NORMAL_OPEN);
     EXPECT_TRUE(ui.messages.empty());
 }
 
@@ -568,7 +568,7 @@ TEST_F(SizeTimePageTest, OddNamesShowEscapedAndStayExact)
     drive.Select({0});
     page.OpenFolder();
     EXPECT_EQ(ui.revealed.back(), odd);
-    page.OnCommand(ID_NORMAL_DELETE_CURRENT);
+    page.RunCommand(ID_NORMAL_DELETE_CURRENT);
     EXPECT_FALSE(Exists(odd));
     EXPECT_EQ(page.Model().Count(), 0);
 }

@@ -23,8 +23,8 @@ TEST(DeriveFilterTest, Table)
     };
     for (const Case& c : cases) {
         const DerivedFilter f = DeriveFilter(c.text);
-        EXPECT_EQ(f.m_strMatch, c.match) << c.text;
-        EXPECT_EQ(f.m_bExtMatch, c.extension) << c.text;
+        EXPECT_EQ(f.m_match, c.match) << c.text;
+        EXPECT_EQ(f.m_extensionMatch, c.extension) << c.text;
     }
 }
 
@@ -52,8 +52,8 @@ std::vector<ResultRow> Walk(const SizeTimeCriteria& criteria, WalkProgress* prog
         WalkSizeTime(criteria, stop, progress, sink);
     }
     if (progressOut) {
-        progressOut->m_nFiles = progress.m_nFiles.load();
-        progressOut->m_nFolders = progress.m_nFolders.load();
+        progressOut->m_files = progress.m_files.load();
+        progressOut->m_folders = progress.m_folders.load();
     }
     return queue.Take();
 }
@@ -75,9 +75,9 @@ void SetModified(const std::string& path, int64_t seconds)
 SizeTimeCriteria Everything(const std::string& root, const char* filter = "*.*")
 {
     SizeTimeCriteria c;
-    c.m_strPath = root + "/";
+    c.m_path = root + "/";
     c.filter = DeriveFilter(filter);
-    c.m_nTimeKind = 1;
+    c.m_timeKind = 1;
     return c;
 }
 
@@ -101,8 +101,8 @@ TEST(SizeTimeWalkTest, FiltersByExtensionAndNamePart)
 
     WalkProgress progress;
     EXPECT_EQ(Walk(Everything(t.Root()), &progress).size(), 6u);
-    EXPECT_EQ(progress.m_nFiles.load(), 6);
-    EXPECT_EQ(progress.m_nFolders.load(), 2);
+    EXPECT_EQ(progress.m_files.load(), 6);
+    EXPECT_EQ(progress.m_folders.load(), 2);
 }
 
 TEST(SizeTimeWalkTest, SizeBoundsInKB)
@@ -121,9 +121,9 @@ TEST(SizeTimeWalkTest, SizeBoundsInKB)
     };
     for (const Case& c : cases) {
         SizeTimeCriteria criteria = Everything(t.Root());
-        criteria.m_bNoSizeLimit = false;
-        criteria.m_nMinKB = c.min;
-        criteria.m_nMaxKB = c.max;
+        criteria.m_noSizeLimit = false;
+        criteria.m_minKB = c.min;
+        criteria.m_maxKB = c.max;
         std::vector<std::string> listed = Relative(Walk(criteria), t.Root());
         std::sort(listed.begin(), listed.end());
         EXPECT_EQ(listed, c.listed) << c.min << "-" << c.max;
@@ -142,20 +142,20 @@ TEST(SizeTimeWalkTest, TimeBoundsIncludeTheirSecond)
     SetModified(t / "folder", 1500);
 
     SizeTimeCriteria criteria = Everything(t.Root());
-    criteria.m_bNoTimeLimit = false;
-    criteria.m_tFrom = 1000;
-    criteria.m_tTo = 2000;
+    criteria.m_noTimeLimit = false;
+    criteria.m_from = 1000;
+    criteria.m_to = 2000;
     std::vector<std::string> listed = Relative(Walk(criteria), t.Root());
     std::sort(listed.begin(), listed.end());
     EXPECT_EQ(listed, (std::vector<std::string> {"first", "last"}));
 
     // Folders in name-part mode: an upper bound of 0 is no bound.
     criteria.filter = DeriveFilter("");
-    criteria.m_tTo = 0;
+    criteria.m_to = 0;
     listed = Relative(Walk(criteria), t.Root());
     EXPECT_EQ(listed, (std::vector<std::string> {"folder/"}));
 
-    criteria.m_bNoTimeLimit = true;
+    criteria.m_noTimeLimit = true;
     listed = Relative(Walk(criteria), t.Root());
     std::sort(listed.begin(), listed.end());
     EXPECT_EQ(listed, (std::vector<std::string> {"after", "before", "first", "folder/", "last"}));
@@ -206,7 +206,7 @@ TEST(SizeTimeWalkTest, PseudoFileSystemsOnlyWhenSearchedThemselves)
     ::umount2(proc.c_str(), MNT_DETACH);
     ASSERT_EQ(rows.size(), 1u);
     EXPECT_EQ(rows[0].Name(), "site.php");
-    EXPECT_EQ(progress.m_nFolders.load(), 1); // the mount point is met, not entered
+    EXPECT_EQ(progress.m_folders.load(), 1); // the mount point is met, not entered
     EXPECT_GT(inProc, 10u);
 }
 
@@ -221,7 +221,7 @@ TEST(SizeTimeWalkTest, StopEndsTheWalkAtOnce)
     RowSink sink(queue);
     WalkSizeTime(Everything(t.Root()), stop, progress, sink);
     EXPECT_TRUE(queue.Take().empty());
-    EXPECT_EQ(progress.m_nFiles.load(), 0);
+    EXPECT_EQ(progress.m_files.load(), 0);
 }
 
 } // namespace

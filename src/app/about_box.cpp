@@ -8,7 +8,7 @@
 
 #include <QPushButton>
 
-CAboutDlg::CAboutDlg(QWidget* parent) : QDialog(parent)
+AboutBox::AboutBox(QWidget* parent) : QDialog(parent)
 {
     setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
     const DialogBuilder builder(res::FindTemplate(res::IDD_ABOUT));
@@ -17,21 +17,21 @@ CAboutDlg::CAboutDlg(QWidget* parent) : QDialog(parent)
     auto* link = FindControlAs<ClickableLabel>(this, res::IDC_MAKER_LINK);
     link->setCursor(Qt::PointingHandCursor); // a hand over the address, an arrow elsewhere
     link->setStyleSheet("color: #0000ff;");
-    connect(link, &ClickableLabel::clicked, this, &CAboutDlg::OnLinkClicked);
+    connect(link, &ClickableLabel::clicked, this, &AboutBox::OnLinkClicked);
     connect(FindControlAs<QPushButton>(this, res::IDC_OK), &QPushButton::clicked, this, &QDialog::accept);
     m_timer.setSingleShot(true);
     m_timer.setInterval(5000);
-    connect(&m_timer, &QTimer::timeout, this, &CAboutDlg::OnTimer);
+    connect(&m_timer, &QTimer::timeout, this, &AboutBox::CloseByTimer);
     m_timer.start();
 }
 
-void CAboutDlg::OnTimer()
+void AboutBox::CloseByTimer()
 {
     m_timer.stop();
     accept();
 }
 
-void CAboutDlg::OnLinkClicked()
+void AboutBox::OnLinkClicked()
 {
     ui::Ui().Open(Unscrambled(StoredConstant::HomeUrl));
 }

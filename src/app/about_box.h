@@ -5,13 +5,13 @@
 
 // The about box: product, version, the three functions and the maker's
 // page, closing itself 5 seconds after it opens.
-class CAboutDlg : public QDialog {
+class AboutBox : public QDialog {
     Q_OBJECT
 public:
-    explicit CAboutDlg(QWidget* parent = nullptr);
+    explicit AboutBox(QWidget* parent = nullptr);
 
-    // Timer 3: closes the box as OK does.
-    void OnTimer();
+    // The box's timer ran out: closes the box as OK does.
+    void CloseByTimer();
     // A click on the maker's address: opens the page, the box stays.
     void OnLinkClicked();
     bool IsClosing() const { return !m_timer.isActive(); }

@@ -3,11 +3,11 @@
 #include "app/main_window.h"
 #include "app/splash.h"
 
-bool CVskLumivoApp::InitInstance()
+bool Application::Run()
 {
-    CDlgStart splash;
+    Splash splash;
     splash.exec();
-    CVskLumivoDlg dialog;
+    MainWindow dialog;
     dialog.exec();
     return false;
 }

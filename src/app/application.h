@@ -1,8 +1,8 @@
 #pragma once
 
 // Starts the program: the splash, then the main window until it closes.
-class CVskLumivoApp {
+class Application {
 public:
     // Runs the whole program; false, so that nothing runs after it.
-    bool InitInstance();
+    bool Run();
 };

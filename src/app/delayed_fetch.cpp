@@ -13,7 +13,7 @@ DelayedFetch::~DelayedFetch()
 {
     {
         std::lock_guard lock(m_mutex);
-        m_bCancelled = true;
+        m_cancelled = true;
     }
     m_wake.notify_all();
     m_client.Cancel();
@@ -24,12 +24,12 @@ void DelayedFetch::Run(QObject* context, int delayMs, const std::string& url, co
 {
     {
         std::unique_lock lock(m_mutex);
-        if (m_wake.wait_for(lock, std::chrono::milliseconds(delayMs), [this] { return m_bCancelled; }))
+        if (m_wake.wait_for(lock, std::chrono::milliseconds(delayMs), [this] { return m_cancelled; }))
             return;
     }
     std::string text;
     const int downloaded = DownloadDocument(url, text, m_client);
     std::lock_guard lock(m_mutex);
-    if (!m_bCancelled)
+    if (!m_cancelled)
         QMetaObject::invokeMethod(context, [done, downloaded, text] { done(downloaded, text); }, Qt::QueuedConnection);
 }

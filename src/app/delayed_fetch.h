@@ -28,7 +28,7 @@ private:
 
     std::mutex m_mutex;
     std::condition_variable m_wake;
-    bool m_bCancelled = false;
+    bool m_cancelled = false;
     platform::HttpClient m_client;
     std::thread m_thread;
 };

@@ -21,6 +21,6 @@ int main(int argc, char** argv)
     }
     QApplication app(argc, argv);
     QApplication::setApplicationName(QString::fromUtf8(res::kAppName));
-    CVskLumivoApp().InitInstance();
+    Application().Run();
     return 0;
 }

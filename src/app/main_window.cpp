@@ -38,24 +38,24 @@ QFont NewsFont()
 
 } // namespace
 
-CVskLumivoDlg::CVskLumivoDlg() : m_hIcon(res::LoadIcon(res::IDI_MAIN))
+MainWindow::MainWindow() : m_icon(res::LoadIcon(res::IDI_MAIN))
 {
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
                    | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
-    OnInitDialog();
+    SetUp();
 }
 
-CVskLumivoDlg::~CVskLumivoDlg()
+MainWindow::~MainWindow()
 {
     qApp->removeEventFilter(this);
 }
 
-void CVskLumivoDlg::OnInitDialog()
+void MainWindow::SetUp()
 {
     const DialogBuilder builder(res::FindTemplate(res::IDD_MAIN));
     builder.Build(this);
     setFixedSize(builder.DialogSize());
-    setWindowIcon(m_hIcon);
+    setWindowIcon(m_icon);
 
     // The platform has no system menu to extend: the about item is offered
     // on the banner's context menu.
@@ -63,7 +63,7 @@ void CVskLumivoDlg::OnInitDialog()
     banner->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(banner, &QWidget::customContextMenuRequested, this, [this, banner](const QPoint& position) {
         QMenu menu(this);
-        menu.addAction(QString::fromUtf8(res::kAboutItem), this, &CVskLumivoDlg::OnAboutClicked);
+        menu.addAction(QString::fromUtf8(res::kAboutItem), this, &MainWindow::OnAboutClicked);
         menu.exec(banner->mapToGlobal(position));
     });
 
@@ -72,22 +72,22 @@ void CVskLumivoDlg::OnInitDialog()
         m_tab->addTab(new QWidget, QString::fromUtf8(caption));
     m_tab->setFocusPolicy(Qt::TabFocus);
 
-    m_pageNormal.Create(res::IDD_SIZE_TIME_PAGE, this);
-    m_pageCacls.Create(res::IDD_PERMISSION_PAGE, this);
-    m_pageChange.Create(res::IDD_MONITOR_PAGE, this);
-    m_pageNormal.show();
+    m_sizeTimePage.Create(res::IDD_SIZE_TIME_PAGE, this);
+    m_permissionPage.Create(res::IDD_PERMISSION_PAGE, this);
+    m_monitorPage.Create(res::IDD_MONITOR_PAGE, this);
+    m_sizeTimePage.show();
     PlacePages();
 
     auto* news = FindControlAs<ClickableLabel>(this, res::IDC_NEWS);
     news->setFont(NewsFont());
     news->setCursor(Qt::PointingHandCursor);
-    connect(news, &ClickableLabel::clicked, this, &CVskLumivoDlg::OnNewsClicked);
+    connect(news, &ClickableLabel::clicked, this, &MainWindow::OnNewsClicked);
     auto* about = FindControlAs<ClickableLabel>(this, res::IDC_ABOUT_LINK);
     about->setStyleSheet("color: #0000ff;");
-    connect(about, &ClickableLabel::clicked, this, &CVskLumivoDlg::OnAboutClicked);
+    connect(about, &ClickableLabel::clicked, this, &MainWindow::OnAboutClicked);
 
     m_newsTimer.setInterval(5000);
-    connect(&m_newsTimer, &QTimer::timeout, this, &CVskLumivoDlg::OnTimer);
+    connect(&m_newsTimer, &QTimer::timeout, this, &MainWindow::ShowNextNews);
     m_newsTimer.start();
 
     m_homeUrl = Unscrambled(StoredConstant::HomeUrl);
@@ -96,13 +96,13 @@ void CVskLumivoDlg::OnInitDialog()
     m_updatePageUrl = Unscrambled(StoredConstant::UpdatePageUrl);
     m_versionInfoUrl = Unscrambled(StoredConstant::VersionInfoUrl);
     setWindowTitle(FromUtf8(res::kMainCaption + m_homeUrl));
-    for (ResultPage* page : std::initializer_list<ResultPage*> {&m_pageNormal, &m_pageCacls, &m_pageChange})
+    for (ResultPage* page : std::initializer_list<ResultPage*> {&m_sizeTimePage, &m_permissionPage, &m_monitorPage})
         page->SetHomePage(m_homeUrl);
     m_newsUrl = m_homeUrl;
     m_newsTitle = m_defaultNewsTitle;
 
     m_tab->setCurrentIndex(0);
-    connect(m_tab, &QTabWidget::currentChanged, this, &CVskLumivoDlg::OnSelChangeTab);
+    connect(m_tab, &QTabWidget::currentChanged, this, &MainWindow::OnTabChosen);
     // Enter and Escape never close the window nor press a button in it;
     // a page may start its search on Enter.
     qApp->installEventFilter(this);
@@ -113,28 +113,28 @@ void CVskLumivoDlg::OnInitDialog()
         this, 4000, m_newsFeedUrl, [this](int downloaded, const std::string& text) { LoadNewsList(downloaded, text); });
 }
 
-ToolPage* CVskLumivoDlg::Page(int index)
+ToolPage* MainWindow::Page(int index)
 {
-    ToolPage* const pages[] = {&m_pageNormal, &m_pageCacls, &m_pageChange};
+    ToolPage* const pages[] = {&m_sizeTimePage, &m_permissionPage, &m_monitorPage};
     return index >= 0 && index < 3 ? pages[index] : nullptr;
 }
 
-void CVskLumivoDlg::OnSelChangeTab(int index)
+void MainWindow::OnTabChosen(int index)
 {
-    m_pageCacls.hide();
-    m_pageNormal.hide();
-    m_pageChange.hide();
+    m_permissionPage.hide();
+    m_sizeTimePage.hide();
+    m_monitorPage.hide();
     if (ToolPage* page = Page(index))
         page->show();
     setFocus();
 }
 
-QRect CVskLumivoDlg::PageRect() const
+QRect MainWindow::PageRect() const
 {
     return rect().adjusted(20, 100, -20, -40);
 }
 
-void CVskLumivoDlg::PlacePages()
+void MainWindow::PlacePages()
 {
     for (ToolPage* page : {Page(2), Page(1), Page(0)}) {
         page->setGeometry(PageRect());
@@ -142,13 +142,13 @@ void CVskLumivoDlg::PlacePages()
     }
 }
 
-void CVskLumivoDlg::resizeEvent(QResizeEvent* event)
+void MainWindow::resizeEvent(QResizeEvent* event)
 {
     QDialog::resizeEvent(event);
     PlacePages();
 }
 
-bool CVskLumivoDlg::eventFilter(QObject* watched, QEvent* event)
+bool MainWindow::eventFilter(QObject* watched, QEvent* event)
 {
     if (event->type() == QEvent::KeyPress) {
         const int key = static_cast<QKeyEvent*>(event)->key();
@@ -165,7 +165,7 @@ bool CVskLumivoDlg::eventFilter(QObject* watched, QEvent* event)
     return QDialog::eventFilter(watched, event);
 }
 
-void CVskLumivoDlg::CheckForUpdate(const std::string& versionDocument)
+void MainWindow::CheckForUpdate(const std::string& versionDocument)
 {
     const VersionInfo info = ParseVersionDocument(versionDocument);
     if (!OffersNewerVersion(info.version))
@@ -178,7 +178,7 @@ void CVskLumivoDlg::CheckForUpdate(const std::string& versionDocument)
                                     });
 }
 
-void CVskLumivoDlg::LoadNewsList(int downloaded, const std::string& newsDocument)
+void MainWindow::LoadNewsList(int downloaded, const std::string& newsDocument)
 {
     m_newsItems.clear();
     m_newsPos = 0;
@@ -191,7 +191,7 @@ void CVskLumivoDlg::LoadNewsList(int downloaded, const std::string& newsDocument
     m_newsItems = ParseNewsDocument(newsDocument);
 }
 
-void CVskLumivoDlg::OnTimer()
+void MainWindow::ShowNextNews()
 {
     if (m_newsItems.empty()) {
         m_newsUrl = m_homeUrl;
@@ -208,7 +208,7 @@ void CVskLumivoDlg::OnTimer()
     ShowNewsTitle();
 }
 
-void CVskLumivoDlg::ShowNewsTitle()
+void MainWindow::ShowNewsTitle()
 {
     auto* news = FindControlAs<QLabel>(this, res::IDC_NEWS);
     news->setText(FromUtf8(m_newsTitle));
@@ -217,7 +217,7 @@ void CVskLumivoDlg::ShowNewsTitle()
     news->setPalette(palette);
 }
 
-void CVskLumivoDlg::OnNewsClicked()
+void MainWindow::OnNewsClicked()
 {
     if (m_newsUrl.empty())
         m_newsUrl = m_homeUrl;
@@ -226,8 +226,8 @@ void CVskLumivoDlg::OnNewsClicked()
         ui::Ui().Open(m_newsUrl);
 }
 
-void CVskLumivoDlg::OnAboutClicked()
+void MainWindow::OnAboutClicked()
 {
-    CAboutDlg about(this);
+    AboutBox about(this);
     about.exec();
 }

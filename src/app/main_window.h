@@ -19,11 +19,11 @@ class QTabWidget;
 // The main window: banner, the three tool tabs, and the link line below;
 // the update notice and the (hidden) news line. Pages are children placed
 // over the tab area, one visible at a time.
-class CVskLumivoDlg : public QDialog {
+class MainWindow : public QDialog {
     Q_OBJECT
 public:
-    CVskLumivoDlg();
-    ~CVskLumivoDlg() override;
+    MainWindow();
+    ~MainWindow() override;
 
     // The page rectangle in the window: the window shrunk by 20 on the
     // left and right, 100 at the top and 40 at the bottom.
@@ -33,8 +33,8 @@ public:
     // What the two background fetches hand over, on this thread.
     void CheckForUpdate(const std::string& versionDocument);
     void LoadNewsList(int downloaded, const std::string& newsDocument);
-    // Timer 1: the next news item.
-    void OnTimer();
+    // Every 5 seconds: the next news item.
+    void ShowNextNews();
     void OnNewsClicked();
     void OnAboutClicked();
     const std::string& NewsTitle() const { return m_newsTitle; }
@@ -46,23 +46,23 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
-    void OnInitDialog();
-    void OnSelChangeTab(int index);
+    void SetUp();
+    void OnTabChosen(int index);
     void PlacePages();
     void ShowNewsTitle();
 
     OperationLog m_log {OperationLog::DefaultFolder(), ui::Ui()};
     // Destroyed in reverse order: the monitor page first.
-    CFileNormal m_pageNormal;
-    CFileCacls m_pageCacls;
-    CFileChange m_pageChange {m_log};
+    SizeTimePage m_sizeTimePage;
+    PermissionPage m_permissionPage;
+    MonitorPage m_monitorPage {m_log};
     std::string m_homeUrl;
     std::string m_defaultNewsTitle;
     std::string m_newsFeedUrl;
     std::string m_updatePageUrl;
     std::string m_versionInfoUrl;
     QTabWidget* m_tab = nullptr;
-    QIcon m_hIcon;
+    QIcon m_icon;
     std::vector<std::string> m_newsItems;
     size_t m_newsPos = 0; // the next item to show
     std::string m_newsUrl;

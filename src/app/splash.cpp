@@ -10,13 +10,13 @@
 #include <QLabel>
 #include <QPainter>
 
-bool PumpMessages()
+bool ProcessWaitingEvents()
 {
     QApplication::processEvents(QEventLoop::AllEvents);
     return true;
 }
 
-CDlgStart::CDlgStart()
+Splash::Splash()
 {
     setWindowFlags(Qt::SplashScreen | Qt::FramelessWindowHint);
     const DialogBuilder builder(res::FindTemplate(res::IDD_SPLASH));
@@ -30,26 +30,26 @@ CDlgStart::CDlgStart()
     FindControlAs<QLabel>(this, res::IDC_SPLASH_VERSION)->setText(QString("Ver") + res::kVersion);
     m_timer.setSingleShot(true);
     m_timer.setInterval(80);
-    connect(&m_timer, &QTimer::timeout, this, &CDlgStart::OnTimer);
+    connect(&m_timer, &QTimer::timeout, this, &Splash::NextStep);
     m_timer.start();
 }
 
-void CDlgStart::paintEvent(QPaintEvent*)
+void Splash::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
     painter.drawPixmap(0, 0, res::LoadBitmap(res::IDB_SPLASH, size()));
 }
 
-void CDlgStart::Step(const char* text, int pauseMs)
+void Splash::Step(const char* text, int pauseMs)
 {
     auto* status = FindControlAs<QLabel>(this, res::IDC_SPLASH_STATUS);
     status->setText(QString::fromUtf8(text));
     repaint(status->geometry());
-    PumpMessages();
+    ProcessWaitingEvents();
     ui::Ui().Sleep(pauseMs);
 }
 
-void CDlgStart::OnTimer()
+void Splash::NextStep()
 {
     m_timer.stop();
     Step("启动中(20%)...", 100);

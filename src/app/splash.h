@@ -5,13 +5,13 @@
 
 // The start-up splash: a picture with the version and a status line that
 // counts up, closing itself after about 1.2 seconds.
-class CDlgStart : public QDialog {
+class Splash : public QDialog {
     Q_OBJECT
 public:
-    CDlgStart();
+    Splash();
 
-    // Timer 1: the three status steps, then the splash closes.
-    void OnTimer();
+    // The three status steps, then the splash closes.
+    void NextStep();
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -23,4 +23,4 @@ private:
 };
 
 // Handles every event waiting for this thread; true when none is left.
-bool PumpMessages();
+bool ProcessWaitingEvents();

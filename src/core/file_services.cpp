@@ -5,17 +5,17 @@
 #include "platform/system_info.h"
 #include "platform/text_encoding.h"
 
-int PathExists(const std::string& path, int bWantFolder)
+int PathExists(const std::string& path, int wantFolder)
 {
     const platform::PathKind kind = platform::LookUpPath(path);
     if (!kind.exists)
         return 0;
-    return kind.isFolder ? bWantFolder : 1 - bWantFolder;
+    return kind.isFolder ? wantFolder : 1 - wantFolder;
 }
 
-bool DeleteTree(const std::string& path, bool bIsFolder)
+bool DeleteTree(const std::string& path, bool isFolder)
 {
-    return !path.empty() && platform::RemovePath(path, bIsFolder);
+    return !path.empty() && platform::RemovePath(path, isFolder);
 }
 
 bool DeleteFound(const std::string& root, const std::string& path, const platform::FileId& expected)
@@ -25,14 +25,14 @@ bool DeleteFound(const std::string& root, const std::string& path, const platfor
     return platform::RemoveBeneath(root, std::string_view(path).substr(root.size()), expected);
 }
 
-std::string ResolveRawPath(const std::string& path, bool& bIsFolder)
+std::string ResolveRawPath(const std::string& path, bool& isFolder)
 {
     if (path.empty())
         return {};
     const platform::PathKind kind = platform::LookUpPath(path);
     if (!kind.exists)
         return {};
-    bIsFolder = kind.isFolder;
+    isFolder = kind.isFolder;
     std::string raw;
     for (std::string_view part : platform::SplitPath(path)) {
         if (!raw.empty() || path.front() == '/')
@@ -79,10 +79,10 @@ std::string GbkLines(const std::string& text)
     return lines;
 }
 
-int WriteTextFile(const std::string& path, const std::string& text, bool bNewLine, bool bAppend)
+int WriteTextFile(const std::string& path, const std::string& text, bool newLine, bool append)
 {
     if (path.empty())
         return 0;
-    const std::string bytes = GbkLines(bNewLine ? text + '\n' : text);
-    return (bAppend ? platform::AppendWhole(path, bytes) : platform::ReplaceFile(path, bytes)) ? 1 : 0;
+    const std::string bytes = GbkLines(newLine ? text + '\n' : text);
+    return (append ? platform::AppendWhole(path, bytes) : platform::ReplaceFile(path, bytes)) ? 1 : 0;
 }

@@ -4,14 +4,14 @@
 
 #include <string>
 
-// 1 when `path` exists and is a folder (`bWantFolder` 1) or exists and is
-// not one (`bWantFolder` 0); a link counts as what it leads to. Else 0.
-int PathExists(const std::string& path, int bWantFolder);
+// 1 when `path` exists and is a folder (`wantFolder` 1) or exists and is
+// not one (`wantFolder` 0); a link counts as what it leads to. Else 0.
+int PathExists(const std::string& path, int wantFolder);
 
 // Removes the file, or the folder with everything in it; true when it is
 // gone. Never follows a link, never leaves the file system, never removes
 // "/" (see platform::RemovePath).
-bool DeleteTree(const std::string& path, bool bIsFolder);
+bool DeleteTree(const std::string& path, bool isFolder);
 
 // Removes what a search below `root` found at `path` (a file, a link, or a
 // folder with everything in it), only while it is still the object
@@ -21,9 +21,9 @@ bool DeleteFound(const std::string& root, const std::string& path, const platfor
 
 // The path rebuilt from the names the folders list, part by part, with no
 // empty parts and no trailing "/"; "/" stays "/". Empty when a part is not
-// found (names compare byte for byte). `bIsFolder` tells whether the last
+// found (names compare byte for byte). `isFolder` tells whether the last
 // part is a folder or a link to one.
-std::string ResolveRawPath(const std::string& path, bool& bIsFolder);
+std::string ResolveRawPath(const std::string& path, bool& isFolder);
 
 // The folder part of a path, ending in "/", empty parts dropped; an
 // absolute path keeps its leading "/". Empty when there is no "/".
@@ -34,10 +34,10 @@ std::string FolderPart(const std::string& path);
 int GetOsVersionName(std::string& name);
 
 // Writes `text` (UTF-8) as GBK with CR LF line ends, replacing the file or
-// appending; `bNewLine` adds a line end. A replaced file is put in place
+// appending; `newLine` adds a line end. A replaced file is put in place
 // only once complete (platform::ReplaceFile), so a failure keeps the old
 // one. 1 only when everything was written; 0 for an empty path.
-int WriteTextFile(const std::string& path, const std::string& text, bool bNewLine, bool bAppend);
+int WriteTextFile(const std::string& path, const std::string& text, bool newLine, bool append);
 
 // `text` (UTF-8) as written for people: GBK, each line feed as CR LF.
 std::string GbkLines(const std::string& text);

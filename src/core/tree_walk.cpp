@@ -39,11 +39,11 @@ void WalkTree(const std::string& root, int currentEvery, const std::atomic<bool>
             continue;
         }
         if (entry.isFolder) {
-            ++progress.m_nFolders;
+            ++progress.m_folders;
             visit(level.folder, level.listing->Fd(), entry);
             enter(std::make_unique<platform::FolderListing>(*level.listing, entry.name), level.folder + entry.name + '/');
         } else {
-            const int64_t files = ++progress.m_nFiles;
+            const int64_t files = ++progress.m_files;
             if (files % currentEvery == 0)
                 progress.SetCurrent(level.folder + entry.name);
             visit(level.folder, level.listing->Fd(), entry);

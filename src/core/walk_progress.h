@@ -9,27 +9,27 @@
 // while the worker writes it.
 class WalkProgress {
 public:
-    std::atomic<int64_t> m_nFolders {0};
-    std::atomic<int64_t> m_nFiles {0};
+    std::atomic<int64_t> m_folders {0};
+    std::atomic<int64_t> m_files {0};
 
     void SetCurrent(const std::string& current)
     {
         std::lock_guard lock(m_mutex);
-        m_strCurrent = current;
+        m_current = current;
     }
     std::string Current() const
     {
         std::lock_guard lock(m_mutex);
-        return m_strCurrent;
+        return m_current;
     }
     void Reset()
     {
-        m_nFolders = 0;
-        m_nFiles = 0;
+        m_folders = 0;
+        m_files = 0;
         SetCurrent({});
     }
 
 private:
     mutable std::mutex m_mutex;
-    std::string m_strCurrent;
+    std::string m_current;
 };

@@ -22,15 +22,15 @@ const char* EventName(uint8_t kind)
 bool KeepChange(const MonitorSwitches& switches, uint8_t kind, const std::string& name, const std::string& newName,
                 const std::string& lastName)
 {
-    const std::string& filter = switches.m_strFilter;
-    if (switches.m_bFilterOn && !filter.empty() && LowerAscii(name).find(filter) == std::string::npos
+    const std::string& filter = switches.m_filter;
+    if (switches.m_filterOn && !filter.empty() && LowerAscii(name).find(filter) == std::string::npos
         && LowerAscii(newName).rfind(filter, 0) != 0)
         return false;
-    const bool on = kind == kAdded ? switches.m_bAdd
-        : kind == kRemoved         ? switches.m_bDelete
-        : kind == kModified        ? switches.m_bModify
-        : kind == kRenamed         ? switches.m_bRename
-                                   : switches.m_bOther;
+    const bool on = kind == kAdded ? switches.m_add
+        : kind == kRemoved         ? switches.m_delete
+        : kind == kModified        ? switches.m_modify
+        : kind == kRenamed         ? switches.m_rename
+                                   : switches.m_other;
     if (!on)
         return false;
     return !((kind == kAdded || kind == kModified) && name == lastName);

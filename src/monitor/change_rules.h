@@ -8,15 +8,15 @@ const char* EventName(uint8_t kind);
 
 // Which changes the monitor lists, as its check boxes and filter say.
 struct MonitorSwitches {
-    bool m_bAdd = true;
-    bool m_bModify = true;
-    bool m_bDelete = true;
-    bool m_bRename = true;
-    bool m_bOther = false;
+    bool m_add = true;
+    bool m_modify = true;
+    bool m_delete = true;
+    bool m_rename = true;
+    bool m_other = false;
     // The type filter, on only for an extension form ("*.asp", ".asp",
     // "*.*"); lower case.
-    bool m_bFilterOn = true;
-    std::string m_strFilter;
+    bool m_filterOn = true;
+    std::string m_filter;
 };
 
 // Whether a change is listed: its name contains the filter text, or the

@@ -57,86 +57,86 @@ ResultListSetup Setup()
 
 } // namespace
 
-CFileChange::CFileChange(OperationLog& log) : ResultPage(Setup()), m_log(log)
+MonitorPage::MonitorPage(OperationLog& log) : ResultPage(Setup()), m_log(log)
 {
 }
 
-CFileChange::~CFileChange()
+MonitorPage::~MonitorPage()
 {
     EndWatch();
 }
 
-void CFileChange::OnInitDialog()
+void MonitorPage::SetUp()
 {
-    ResultPage::OnInitDialog();
-    m_strStatus = "功能描述：监控指定目录的文件变化情况。";
-    m_strFilterText = "*.*";
+    ResultPage::SetUp();
+    m_status = "功能描述：监控指定目录的文件变化情况。";
+    m_filterText = "*.*";
     auto* typeList = FindControlAs<QComboBox>(this, res::IDC_FILTER_PRESETS);
     FillPresets(typeList, res::kFileTypePresets, true); // this list sorts its entries
-    UpdateData(false);
+    ExchangeFields(false);
     UpdateTypeFilter();
     FindControl(this, res::IDC_STOP)->setEnabled(false);
     platform::MakeFolder(m_log.Folder());
 
     auto button = [this](int id) { return FindControlAs<QAbstractButton>(this, id); };
-    connect(button(res::IDC_START), &QAbstractButton::clicked, this, &CFileChange::StartSearch);
-    connect(button(res::IDC_STOP), &QAbstractButton::clicked, this, &CFileChange::StopWatching);
+    connect(button(res::IDC_START), &QAbstractButton::clicked, this, &MonitorPage::StartSearch);
+    connect(button(res::IDC_STOP), &QAbstractButton::clicked, this, &MonitorPage::StopWatching);
     // The switches take effect at once, also while watching.
     for (int id : {res::IDC_WATCH_ADD, res::IDC_WATCH_MODIFY, res::IDC_WATCH_DELETE, res::IDC_WATCH_RENAME,
                    res::IDC_WATCH_OTHER, res::IDC_LOG, res::IDC_AUTO_CLEAR})
-        connect(button(id), &QAbstractButton::clicked, this, [this] { UpdateData(true); });
-    connect(typeList, &QComboBox::activated, this, &CFileChange::OnSelChangeType);
+        connect(button(id), &QAbstractButton::clicked, this, [this] { ExchangeFields(true); });
+    connect(typeList, &QComboBox::activated, this, &MonitorPage::OnTypeChosen);
     connect(FindControlAs<QLineEdit>(this, res::IDC_FILTER), &QLineEdit::textChanged, this, [this] {
-        FieldExchange(this, true).Text(res::IDC_FILTER, m_strFilterText);
+        FieldExchange(this, true).Text(res::IDC_FILTER, m_filterText);
         UpdateTypeFilter();
     });
 }
 
-bool CFileChange::UpdateData(bool save)
+bool MonitorPage::ExchangeFields(bool save)
 {
     FieldExchange dx(this, save);
-    dx.Text(res::IDC_PATH, m_strPath);
-    dx.Text(res::IDC_FILTER, m_strFilterText);
-    dx.Check(res::IDC_WATCH_ADD, m_switches.m_bAdd);
-    dx.Check(res::IDC_WATCH_MODIFY, m_switches.m_bModify);
-    dx.Check(res::IDC_WATCH_DELETE, m_switches.m_bDelete);
-    dx.Check(res::IDC_WATCH_RENAME, m_switches.m_bRename);
-    dx.Check(res::IDC_WATCH_OTHER, m_switches.m_bOther);
-    dx.Check(res::IDC_AUTO_CLEAR, m_bAutoClear);
-    dx.Check(res::IDC_LOG, m_bLog);
-    dx.Text(res::IDC_STATUS, m_strStatus);
+    dx.Text(res::IDC_PATH, m_path);
+    dx.Text(res::IDC_FILTER, m_filterText);
+    dx.Check(res::IDC_WATCH_ADD, m_switches.m_add);
+    dx.Check(res::IDC_WATCH_MODIFY, m_switches.m_modify);
+    dx.Check(res::IDC_WATCH_DELETE, m_switches.m_delete);
+    dx.Check(res::IDC_WATCH_RENAME, m_switches.m_rename);
+    dx.Check(res::IDC_WATCH_OTHER, m_switches.m_other);
+    dx.Check(res::IDC_AUTO_CLEAR, m_autoClear);
+    dx.Check(res::IDC_LOG, m_logChanges);
+    dx.Text(res::IDC_STATUS, m_status);
     return dx.Ok();
 }
 
-void CFileChange::UpdateTypeFilter()
+void MonitorPage::UpdateTypeFilter()
 {
     // The size/time filter's reduction; here a name part means no filter.
-    const DerivedFilter derived = DeriveFilter(m_strFilterText);
-    m_switches.m_bFilterOn = derived.m_bExtMatch;
-    m_switches.m_strFilter = derived.m_strMatch;
+    const DerivedFilter derived = DeriveFilter(m_filterText);
+    m_switches.m_filterOn = derived.m_extensionMatch;
+    m_switches.m_filter = derived.m_match;
 }
 
-void CFileChange::OnSelChangeType(int index)
+void MonitorPage::OnTypeChosen(int index)
 {
     ApplyPreset(FindControlAs<QComboBox>(this, res::IDC_FILTER_PRESETS), index,
                 FindControlAs<QLineEdit>(this, res::IDC_FILTER), "*.");
 }
 
-void CFileChange::StartSearch()
+void MonitorPage::StartSearch()
 {
     if (!FindControl(this, res::IDC_START)->isEnabled())
         return; // watching already
-    UpdateData(true);
+    ExchangeFields(true);
     UpdateTypeFilter();
-    if (!CheckFolderText(m_strPath, "路径不正确，请选择正确的路径！"))
+    if (!CheckFolderText(m_path, "路径不正确，请选择正确的路径！"))
         return; // a folder that does not exist is the watcher's to report
-    m_nCount = 0;
-    m_strWatched = m_strPath;
+    m_count = 0;
+    m_watched = m_path;
     auto notifier = std::make_shared<platform::ChangeNotifier>();
     m_notifier = notifier;
     auto notices = std::make_shared<Notices>();
     m_notices = notices;
-    StartWorker([root = m_strWatched, notifier, notices, &clock = ui::Ui()](const std::atomic<bool>& stop,
+    StartWorker([root = m_watched, notifier, notices, &clock = ui::Ui()](const std::atomic<bool>& stop,
                                                                                   RowSink& sink) {
         const auto notify = [notices](WatchNotice notice) {
             std::lock_guard lock(notices->mutex);
@@ -148,67 +148,67 @@ void CFileChange::StartSearch()
     FindControl(this, res::IDC_STOP)->setEnabled(true);
     FindControl(this, res::IDC_START)->setEnabled(false);
     FindControl(this, res::IDC_BROWSE)->setEnabled(false);
-    m_strStatus = "监控中..";
-    SetStatus(m_strStatus);
+    m_status = "监控中..";
+    SetStatus(m_status);
 }
 
-void CFileChange::EndWatch()
+void MonitorPage::EndWatch()
 {
     if (m_notifier)
         m_notifier->Interrupt();
-    m_bEnding = true;
+    m_ending = true;
     StopWorker();
-    m_bEnding = false;
+    m_ending = false;
     m_notifier.reset();
     m_notices.reset();
 }
 
-void CFileChange::StopWatching()
+void MonitorPage::StopWatching()
 {
     EndWatch();
     for (int id : {res::IDC_PATH, res::IDC_START, res::IDC_BROWSE})
         FindControl(this, id)->setEnabled(true);
-    m_strStatus = "已停止监控。";
-    SetStatus(m_strStatus);
-    m_nCount = 0;
+    m_status = "已停止监控。";
+    SetStatus(m_status);
+    m_count = 0;
 }
 
-std::string CFileChange::Relative(std::string_view path) const
+std::string MonitorPage::Relative(std::string_view path) const
 {
-    if (path.compare(0, m_strWatched.size(), m_strWatched) == 0)
-        path.remove_prefix(m_strWatched.size());
+    if (path.compare(0, m_watched.size(), m_watched) == 0)
+        path.remove_prefix(m_watched.size());
     return std::string(path);
 }
 
-void CFileChange::OnRowsArrived(std::vector<ResultRow>&& rows)
+void MonitorPage::OnRowsArrived(std::vector<ResultRow>&& rows)
 {
     std::vector<ResultRow> listed;
     for (ResultRow& row : rows) {
         const bool renamed = row.kind == kRenamed;
         const std::string name = Relative(renamed ? row.FormerPath() : row.Path());
         const std::string newName = renamed ? Relative(row.Path()) : std::string();
-        if (!KeepChange(m_switches, row.kind, name, newName, m_szLastName))
+        if (!KeepChange(m_switches, row.kind, name, newName, m_lastName))
             continue;
-        row.serial = static_cast<uint32_t>(++m_nCount);
+        row.serial = static_cast<uint32_t>(++m_count);
         if (row.kind != kOtherChange)
-            m_szLastName = renamed ? newName : name;
-        if (m_bLog)
-            m_log.Write(Format("%d\t%s\t%s", m_nCount, EventName(row.kind), EscapeControls(Detail(row)).c_str()),
+            m_lastName = renamed ? newName : name;
+        if (m_logChanges)
+            m_log.Write(Format("%d\t%s\t%s", m_count, EventName(row.kind), EscapeControls(Detail(row)).c_str()),
                         true, true);
         listed.push_back(std::move(row));
-        if (m_bAutoClear && Model().Count() + listed.size() > kAutoClearAbove) {
+        if (m_autoClear && Model().Count() + listed.size() > kAutoClearAbove) {
             listed.clear();
             Model().Clear();
-            m_nCount = 0;
+            m_count = 0;
         }
     }
     Model().PrependNumbered(std::move(listed));
     ShowNotices();
 }
 
-void CFileChange::ShowNotices()
+void MonitorPage::ShowNotices()
 {
-    if (m_bEnding || !m_notices)
+    if (m_ending || !m_notices)
         return;
     std::vector<WatchNotice> notices;
     {
@@ -221,20 +221,20 @@ void CFileChange::ShowNotices()
                                                           : kWatchLimit);
 }
 
-void CFileChange::ClearList()
+void MonitorPage::ClearList()
 {
     Model().Clear();
-    m_nCount = 0;
+    m_count = 0;
 }
 
-std::string CFileChange::Detail(const ResultRow& row) const
+std::string MonitorPage::Detail(const ResultRow& row) const
 {
     if (row.kind == kRenamed)
         return std::string(row.FormerPath()) + " 命名为 " + std::string(row.Path());
     return std::string(row.Path());
 }
 
-std::string CFileChange::ColumnText(const ResultRow& row, int column) const
+std::string MonitorPage::ColumnText(const ResultRow& row, int column) const
 {
     switch (column) {
     case 0:
@@ -251,7 +251,7 @@ std::string CFileChange::ColumnText(const ResultRow& row, int column) const
     return {};
 }
 
-std::string CFileChange::DetailsText(int row) const
+std::string MonitorPage::DetailsText(int row) const
 {
     const ResultRow& r = Model().Row(row);
     return "ID:" + ColumnText(r, 0) + "\n\n时间:" + ColumnText(r, 1) + "\n\n类型:" + ColumnText(r, 2)
@@ -259,12 +259,12 @@ std::string CFileChange::DetailsText(int row) const
         + "\n\n备注:" + EscapeControls(CutAtCharacter(ColumnText(r, 3), 519));
 }
 
-std::string CFileChange::ExportHeader() const
+std::string MonitorPage::ExportHeader() const
 {
     return "ID\t时间\t事件\t路径\n\n";
 }
 
-std::string CFileChange::ExportLine(int row) const
+std::string MonitorPage::ExportLine(int row) const
 {
     // Each row with the day it was made on, not the day of the export.
     const ResultRow& r = Model().Row(row);
@@ -272,7 +272,7 @@ std::string CFileChange::ExportLine(int row) const
         + EscapeControls(ColumnText(r, 3)) + "\n";
 }
 
-std::pair<std::string, bool> CFileChange::RowTarget(int row) const
+std::pair<std::string, bool> MonitorPage::RowTarget(int row) const
 {
     const std::string path(Model().Row(row).Path());
     return {path, PathExists(path, 1) == 1};

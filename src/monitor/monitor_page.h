@@ -15,20 +15,20 @@ class ChangeNotifier;
 
 // The change monitor page: a folder watched live, its changes listed
 // newest first, filtered by kind and type, optionally logged.
-class CFileChange : public ResultPage {
+class MonitorPage : public ResultPage {
     Q_OBJECT
 public:
     // Changes are logged to `log` while "记录日志" is ticked.
-    explicit CFileChange(OperationLog& log);
-    ~CFileChange() override;
+    explicit MonitorPage(OperationLog& log);
+    ~MonitorPage() override;
 
     void StartSearch() override;
     void StopWatching();
 
 protected:
-    void OnInitDialog() override;
-    bool UpdateData(bool save) override;
-    std::string& FolderField() override { return m_strPath; }
+    void SetUp() override;
+    bool ExchangeFields(bool save) override;
+    std::string& FolderField() override { return m_path; }
     std::string ColumnText(const ResultRow& row, int column) const override;
     std::string DetailsText(int row) const override;
     std::string ExportHeader() const override;
@@ -41,25 +41,25 @@ private:
     // Ends the watch and waits for it; the rows it made are listed.
     void EndWatch();
     void UpdateTypeFilter();
-    void OnSelChangeType(int index);
+    void OnTypeChosen(int index);
     void ShowNotices();
     std::string Relative(std::string_view path) const;
     std::string Detail(const ResultRow& row) const;
 
     // Fields exchanged with the controls.
     OperationLog& m_log;
-    std::string m_strPath;
-    std::string m_strFilterText;
+    std::string m_path;
+    std::string m_filterText;
     MonitorSwitches m_switches;
-    bool m_bAutoClear = true;
-    bool m_bLog = false;
-    std::string m_strStatus;
+    bool m_autoClear = true;
+    bool m_logChanges = false;
+    std::string m_status;
 
-    int m_nCount = 0;            // rows made since the last reset: the newest row's ID
-    std::string m_szLastName;    // name of the last change a row was made for
-    std::string m_strWatched;    // the folder of the running watch, ending in "/"
+    int m_count = 0;            // rows made since the last reset: the newest row's ID
+    std::string m_lastName;    // name of the last change a row was made for
+    std::string m_watched;    // the folder of the running watch, ending in "/"
     std::shared_ptr<platform::ChangeNotifier> m_notifier;
-    bool m_bEnding = false;      // no boxes while the watch is being ended
+    bool m_ending = false;      // no boxes while the watch is being ended
     // What the running watch has to tell, shown on this thread; each watch
     // has its own, so one left behind reaches nobody.
     struct Notices {

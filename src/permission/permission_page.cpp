@@ -42,54 +42,54 @@ ResultListSetup Setup()
 
 } // namespace
 
-CFileCacls::CFileCacls() : SearchPage(Setup())
+PermissionPage::PermissionPage() : SearchPage(Setup())
 {
 }
 
-void CFileCacls::OnInitDialog()
+void PermissionPage::SetUp()
 {
-    SearchPage::OnInitDialog();
+    SearchPage::SetUp();
     FindControlAs<QLineEdit>(this, res::IDC_ACCOUNT)->setText("Everyone");
-    UpdateData(true);
+    ExchangeFields(true);
     auto* presets = FindControlAs<QComboBox>(this, res::IDC_ACCOUNT_PRESETS);
     FillPresets(presets, res::kAccountPresets);
-    m_strStatus = "功能描述：查找指定用户拥有权限的文件/文件夹。";
-    UpdateData(false);
-    connect(presets, &QComboBox::activated, this, &CFileCacls::OnSelChangeAccount);
+    m_status = "功能描述：查找指定用户拥有权限的文件/文件夹。";
+    ExchangeFields(false);
+    connect(presets, &QComboBox::activated, this, &PermissionPage::OnAccountChosen);
     connect(FindControlAs<QAbstractButton>(this, res::IDC_START), &QAbstractButton::clicked, this,
-            &CFileCacls::StartSearch);
+            &PermissionPage::StartSearch);
 }
 
-bool CFileCacls::UpdateData(bool save)
+bool PermissionPage::ExchangeFields(bool save)
 {
     FieldExchange dx(this, save);
-    dx.Text(res::IDC_ACCOUNT, m_strAccount);
-    dx.Text(res::IDC_PATH, m_strPath);
-    dx.Text(res::IDC_STATUS, m_strStatus);
+    dx.Text(res::IDC_ACCOUNT, m_account);
+    dx.Text(res::IDC_PATH, m_path);
+    dx.Text(res::IDC_STATUS, m_status);
     return dx.Ok();
 }
 
-void CFileCacls::OnSelChangeAccount(int index)
+void PermissionPage::OnAccountChosen(int index)
 {
     ApplyPreset(FindControlAs<QComboBox>(this, res::IDC_ACCOUNT_PRESETS), index,
                 FindControlAs<QLineEdit>(this, res::IDC_ACCOUNT), "");
 }
 
-void CFileCacls::StartSearch()
+void PermissionPage::StartSearch()
 {
     if (IsWorking())
         return; // the running search keeps its folder and account
-    UpdateData(true);
-    if (!CheckFolder(m_strPath, "监控路径不正确，请选择正确的路径！"))
+    ExchangeFields(true);
+    if (!CheckFolder(m_path, "监控路径不正确，请选择正确的路径！"))
         return;
-    m_strRowAccount = m_strAccount;
-    LaunchWalk(m_strPath, [folder = m_strPath, account = m_strAccount](const std::atomic<bool>& stop,
+    m_rowAccount = m_account;
+    LaunchWalk(m_path, [folder = m_path, account = m_account](const std::atomic<bool>& stop,
                                                                       WalkProgress& progress, RowSink& sink) {
         WalkPermission(folder, account, stop, progress, sink);
     });
 }
 
-std::string CFileCacls::ColumnText(const ResultRow& row, int column) const
+std::string PermissionPage::ColumnText(const ResultRow& row, int column) const
 {
     switch (column) {
     case 0:
@@ -101,12 +101,12 @@ std::string CFileCacls::ColumnText(const ResultRow& row, int column) const
     case 3:
         return row.kind == kPermissionFolderRow ? "文件夹" : "文件";
     case 4:
-        return m_strRowAccount;
+        return m_rowAccount;
     }
     return {};
 }
 
-std::string CFileCacls::DetailsText(int row) const
+std::string PermissionPage::DetailsText(int row) const
 {
     const ResultRow& r = Model().Row(row);
     // The account stands in the box cut to 31 bytes.
@@ -115,12 +115,12 @@ std::string CFileCacls::DetailsText(int row) const
         + "(权限拥有者:" + EscapeControls(account) + ")\n\n路径:" + EscapeControls(r.Path());
 }
 
-std::string CFileCacls::ExportHeader() const
+std::string PermissionPage::ExportHeader() const
 {
     return "ID\t名称\t路径\t类型\t权限\n";
 }
 
-std::pair<std::string, bool> CFileCacls::RowTarget(int row) const
+std::pair<std::string, bool> PermissionPage::RowTarget(int row) const
 {
     const ResultRow& r = Model().Row(row);
     if (r.kind == kPermissionFolderRow)

@@ -4,29 +4,29 @@
 
 // The permission search page: a folder and an account, and every file and
 // folder below whose access list names the account.
-class CFileCacls : public SearchPage {
+class PermissionPage : public SearchPage {
     Q_OBJECT
 public:
-    CFileCacls();
+    PermissionPage();
 
     void StartSearch() override;
 
 protected:
-    void OnInitDialog() override;
-    bool UpdateData(bool save) override;
-    std::string& FolderField() override { return m_strPath; }
+    void SetUp() override;
+    bool ExchangeFields(bool save) override;
+    std::string& FolderField() override { return m_path; }
     std::string ColumnText(const ResultRow& row, int column) const override;
     std::string DetailsText(int row) const override;
     std::string ExportHeader() const override;
     std::pair<std::string, bool> RowTarget(int row) const override;
 
 private:
-    void OnSelChangeAccount(int index);
+    void OnAccountChosen(int index);
 
     // Fields exchanged with the controls.
-    std::string m_strAccount;
-    std::string m_strPath;
-    std::string m_strStatus;
+    std::string m_account;
+    std::string m_path;
+    std::string m_status;
     // The account the rows in the list were found for.
-    std::string m_strRowAccount;
+    std::string m_rowAccount;
 };

@@ -37,7 +37,7 @@ HttpClient::~HttpClient()
 
 void HttpClient::Cancel()
 {
-    m_bCancelled = true;
+    m_cancelled = true;
     if (m_multi)
         curl_multi_wakeup(static_cast<CURLM*>(m_multi));
 }
@@ -47,7 +47,7 @@ HttpReply HttpClient::Get(const std::string& url)
     HttpReply reply;
     CURLM* multi = static_cast<CURLM*>(m_multi);
     CURL* easy = curl_easy_init();
-    if (!multi || !easy || m_bCancelled) {
+    if (!multi || !easy || m_cancelled) {
         curl_easy_cleanup(easy);
         return reply;
     }
@@ -68,7 +68,7 @@ HttpReply HttpClient::Get(const std::string& url)
 
     int running = 1;
     CURLMcode code = CURLM_OK;
-    while (running && code == CURLM_OK && !m_bCancelled) {
+    while (running && code == CURLM_OK && !m_cancelled) {
         code = curl_multi_perform(multi, &running);
         if (running && code == CURLM_OK)
             code = curl_multi_poll(multi, nullptr, 0, 1000, nullptr);
@@ -80,7 +80,7 @@ HttpReply HttpClient::Get(const std::string& url)
             result = message->data.result;
     if (result != CURLE_OK)
         reply.body.clear();
-    if (!m_bCancelled && result == CURLE_OK) {
+    if (!m_cancelled && result == CURLE_OK) {
         reply.transferred = true;
         curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &reply.status);
     }

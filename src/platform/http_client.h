@@ -32,7 +32,7 @@ public:
 
 private:
     void* m_multi = nullptr; // a libcurl multi handle, whose wakeup is thread-safe
-    std::atomic<bool> m_bCancelled {false};
+    std::atomic<bool> m_cancelled {false};
 };
 
 } // namespace platform

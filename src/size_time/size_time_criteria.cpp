@@ -7,7 +7,7 @@
 DerivedFilter DeriveFilter(const std::string& filterText)
 {
     DerivedFilter derived {LowerAscii(filterText), true};
-    std::string& match = derived.m_strMatch;
+    std::string& match = derived.m_match;
     if (!match.empty() && match.front() == '.')
         return derived;
     if (match == "*.*" || match == "*." || match == "*") {
@@ -19,6 +19,6 @@ DerivedFilter DeriveFilter(const std::string& filterText)
         std::erase(match, '*');
         return derived;
     }
-    derived.m_bExtMatch = false;
+    derived.m_extensionMatch = false;
     return derived;
 }

@@ -52,103 +52,103 @@ ResultListSetup Setup()
 
 } // namespace
 
-CFileNormal::CFileNormal() : SearchPage(Setup())
+SizeTimePage::SizeTimePage() : SearchPage(Setup())
 {
 }
 
-void CFileNormal::OnInitDialog()
+void SizeTimePage::SetUp()
 {
-    SearchPage::OnInitDialog();
-    m_nTimeKind = 0;
+    SearchPage::SetUp();
+    m_timeKind = 0;
     const TimeValue now = ui::Ui().Now();
-    m_strFormatSample = FormatTimeValue(now);
-    m_strTimeFrom = FormatDaysBefore(now, 1);
-    m_strTimeTo = FormatTimeValue(now);
-    m_nSizeMin = 102400;
-    m_nSizeMax = 0;
-    m_bNoSizeLimit = true;
-    m_bNoTimeLimit = true;
-    m_strStatus = "功能描述：按照设定的时间/大小，查找文件。";
-    m_strFilterText = "*.*";
+    m_formatSample = FormatTimeValue(now);
+    m_timeFrom = FormatDaysBefore(now, 1);
+    m_timeTo = FormatTimeValue(now);
+    m_sizeMin = 102400;
+    m_sizeMax = 0;
+    m_noSizeLimit = true;
+    m_noTimeLimit = true;
+    m_status = "功能描述：按照设定的时间/大小，查找文件。";
+    m_filterText = "*.*";
     auto* presets = FindControlAs<QComboBox>(this, res::IDC_FILTER_PRESETS);
     FillPresets(presets, res::kFileTypePresets);
-    UpdateData(false);
-    m_criteria.filter = DeriveFilter(m_strFilterText);
+    ExchangeFields(false);
+    m_criteria.filter = DeriveFilter(m_filterText);
     for (int id : {res::IDC_SIZE_MIN, res::IDC_SIZE_MAX, res::IDC_TIME_FROM, res::IDC_TIME_TO})
         FindControl(this, id)->setEnabled(false);
 
     auto button = [this](int id) { return FindControlAs<QAbstractButton>(this, id); };
-    connect(button(res::IDC_NO_SIZE_LIMIT), &QAbstractButton::clicked, this, &CFileNormal::OnNoSizeLimit);
-    connect(button(res::IDC_NO_TIME_LIMIT), &QAbstractButton::clicked, this, &CFileNormal::OnNoTimeLimit);
-    connect(button(res::IDC_START), &QAbstractButton::clicked, this, &CFileNormal::StartSearch);
-    connect(presets, &QComboBox::activated, this, &CFileNormal::OnSelChangePreset);
+    connect(button(res::IDC_NO_SIZE_LIMIT), &QAbstractButton::clicked, this, &SizeTimePage::OnNoSizeLimit);
+    connect(button(res::IDC_NO_TIME_LIMIT), &QAbstractButton::clicked, this, &SizeTimePage::OnNoTimeLimit);
+    connect(button(res::IDC_START), &QAbstractButton::clicked, this, &SizeTimePage::StartSearch);
+    connect(presets, &QComboBox::activated, this, &SizeTimePage::OnPresetChosen);
     connect(FindControlAs<QLineEdit>(this, res::IDC_FILTER), &QLineEdit::textChanged, this,
-            &CFileNormal::OnFilterChanged);
-    connect(FindControlAs<ClickableLabel>(this, res::IDC_HELP), &ClickableLabel::clicked, this, &CFileNormal::OnHelp);
+            &SizeTimePage::OnFilterChanged);
+    connect(FindControlAs<ClickableLabel>(this, res::IDC_HELP), &ClickableLabel::clicked, this, &SizeTimePage::OnHelp);
 }
 
-bool CFileNormal::UpdateData(bool save)
+bool SizeTimePage::ExchangeFields(bool save)
 {
     FieldExchange dx(this, save);
-    dx.Text(res::IDC_PATH, m_strPath);
-    dx.Int(res::IDC_SIZE_MIN, m_nSizeMin);
-    dx.Int(res::IDC_SIZE_MAX, m_nSizeMax);
-    dx.Text(res::IDC_STATUS, m_strStatus);
-    dx.Text(res::IDC_TIME_FROM, m_strTimeFrom);
-    dx.Text(res::IDC_TIME_TO, m_strTimeTo);
-    dx.Text(res::IDC_FORMAT_SAMPLE, m_strFormatSample);
-    dx.Check(res::IDC_NO_SIZE_LIMIT, m_bNoSizeLimit);
-    dx.Check(res::IDC_NO_TIME_LIMIT, m_bNoTimeLimit);
-    dx.Radio({res::IDC_TIME_CREATED, res::IDC_TIME_MODIFIED, res::IDC_TIME_ACCESSED}, m_nTimeKind);
-    dx.Text(res::IDC_FILTER, m_strFilterText);
+    dx.Text(res::IDC_PATH, m_path);
+    dx.Int(res::IDC_SIZE_MIN, m_sizeMin);
+    dx.Int(res::IDC_SIZE_MAX, m_sizeMax);
+    dx.Text(res::IDC_STATUS, m_status);
+    dx.Text(res::IDC_TIME_FROM, m_timeFrom);
+    dx.Text(res::IDC_TIME_TO, m_timeTo);
+    dx.Text(res::IDC_FORMAT_SAMPLE, m_formatSample);
+    dx.Check(res::IDC_NO_SIZE_LIMIT, m_noSizeLimit);
+    dx.Check(res::IDC_NO_TIME_LIMIT, m_noTimeLimit);
+    dx.Radio({res::IDC_TIME_CREATED, res::IDC_TIME_MODIFIED, res::IDC_TIME_ACCESSED}, m_timeKind);
+    dx.Text(res::IDC_FILTER, m_filterText);
     return dx.Ok();
 }
 
-void CFileNormal::OnNoSizeLimit()
+void SizeTimePage::OnNoSizeLimit()
 {
-    UpdateData(true);
+    ExchangeFields(true);
     for (int id : {res::IDC_SIZE_MIN, res::IDC_SIZE_MAX})
-        FindControl(this, id)->setEnabled(!m_bNoSizeLimit);
+        FindControl(this, id)->setEnabled(!m_noSizeLimit);
 }
 
-void CFileNormal::OnNoTimeLimit()
+void SizeTimePage::OnNoTimeLimit()
 {
-    UpdateData(true);
+    ExchangeFields(true);
     for (int id : {res::IDC_TIME_FROM, res::IDC_TIME_TO})
-        FindControl(this, id)->setEnabled(!m_bNoTimeLimit);
+        FindControl(this, id)->setEnabled(!m_noTimeLimit);
 }
 
-void CFileNormal::OnSelChangePreset(int index)
+void SizeTimePage::OnPresetChosen(int index)
 {
     ApplyPreset(FindControlAs<QComboBox>(this, res::IDC_FILTER_PRESETS), index,
                 FindControlAs<QLineEdit>(this, res::IDC_FILTER), "*.");
 }
 
-void CFileNormal::OnFilterChanged()
+void SizeTimePage::OnFilterChanged()
 {
     // Only the filter is read here: reading every field on each keystroke
     // would put up a box per key while a size field is empty.
     // A running walk has its own copy of the criteria.
-    FieldExchange(this, true).Text(res::IDC_FILTER, m_strFilterText);
-    m_criteria.filter = DeriveFilter(m_strFilterText);
+    FieldExchange(this, true).Text(res::IDC_FILTER, m_filterText);
+    m_criteria.filter = DeriveFilter(m_filterText);
 }
 
-void CFileNormal::OnHelp()
+void SizeTimePage::OnHelp()
 {
     ui::Ui().ShowMessage(this, kHelpText, "Veskor·Lumivo工具", BoxIcon::Information, BoxButtons::Ok);
 }
 
-void CFileNormal::StartSearch()
+void SizeTimePage::StartSearch()
 {
     if (IsWorking())
         return; // the running search keeps its criteria
-    UpdateData(true);
-    if (!CheckFolder(m_strPath, "路径不正确，请选择正确的路径！"))
+    ExchangeFields(true);
+    if (!CheckFolder(m_path, "路径不正确，请选择正确的路径！"))
         return;
-    const std::optional<TimeValue> from = ParseTimeText(m_strTimeFrom);
-    const std::optional<TimeValue> to = ParseTimeText(m_strTimeTo);
+    const std::optional<TimeValue> from = ParseTimeText(m_timeFrom);
+    const std::optional<TimeValue> to = ParseTimeText(m_timeTo);
     if (!from || !to) {
-        const std::string& wrong = !from ? m_strTimeFrom : m_strTimeTo;
+        const std::string& wrong = !from ? m_timeFrom : m_timeTo;
         MessageBox(this,
                    std::string(!from ? "开始" : "结束") + "时间[" + wrong
                        + "]超出范围：年份不能早于1900，月为1-12，日为1-31，时为0-23，分和秒为0-59，请返回检查！",
@@ -156,32 +156,32 @@ void CFileNormal::StartSearch()
         return;
     }
     SizeTimeCriteria criteria = m_criteria;
-    criteria.m_tFrom = *from;
-    criteria.m_tTo = *to;
-    if (!m_bNoSizeLimit) {
-        if (m_nSizeMin >= m_nSizeMax && m_nSizeMax != 0) {
+    criteria.m_from = *from;
+    criteria.m_to = *to;
+    if (!m_noSizeLimit) {
+        if (m_sizeMin >= m_sizeMax && m_sizeMax != 0) {
             MessageBox(this, "输入的大小不正确，若不限制，请输入0 ！", BoxButtons::Ok, BoxIcon::Warning);
             return;
         }
-        criteria.m_nMinKB = m_nSizeMin;
-        criteria.m_nMaxKB = m_nSizeMax;
+        criteria.m_minKB = m_sizeMin;
+        criteria.m_maxKB = m_sizeMax;
     }
-    if (!m_bNoTimeLimit && criteria.m_tFrom > criteria.m_tTo) {
+    if (!m_noTimeLimit && criteria.m_from > criteria.m_to) {
         MessageBox(this, "输入的时间不正确，请返回检查！", BoxButtons::Ok, BoxIcon::Warning);
         return;
     }
-    criteria.m_strPath = m_strPath;
-    criteria.m_nTimeKind = m_nTimeKind;
-    criteria.m_bNoSizeLimit = m_bNoSizeLimit;
-    criteria.m_bNoTimeLimit = m_bNoTimeLimit;
-    criteria.filter = DeriveFilter(m_strFilterText);
+    criteria.m_path = m_path;
+    criteria.m_timeKind = m_timeKind;
+    criteria.m_noSizeLimit = m_noSizeLimit;
+    criteria.m_noTimeLimit = m_noTimeLimit;
+    criteria.filter = DeriveFilter(m_filterText);
     m_criteria = criteria;
-    LaunchWalk(m_strPath, [criteria](const std::atomic<bool>& stop, WalkProgress& progress, RowSink& sink) {
+    LaunchWalk(m_path, [criteria](const std::atomic<bool>& stop, WalkProgress& progress, RowSink& sink) {
         WalkSizeTime(criteria, stop, progress, sink);
     });
 }
 
-std::string CFileNormal::ColumnText(const ResultRow& row, int column) const
+std::string SizeTimePage::ColumnText(const ResultRow& row, int column) const
 {
     const bool folder = row.kind == kFolderRow;
     switch (column) {
@@ -201,31 +201,31 @@ std::string CFileNormal::ColumnText(const ResultRow& row, int column) const
     return {};
 }
 
-std::string CFileNormal::DetailsText(int row) const
+std::string SizeTimePage::DetailsText(int row) const
 {
     const ResultRow& r = Model().Row(row);
     return "ID:" + ColumnText(r, 0) + "\n\n类型:" + ColumnText(r, 3) + "\n\n大小:" + ColumnText(r, 4)
         + "\n\n路径:" + EscapeControls(r.Path()) + "\n\n时间:" + ColumnText(r, 5);
 }
 
-std::string CFileNormal::ExportHeader() const
+std::string SizeTimePage::ExportHeader() const
 {
     return "ID\t名称\t路径\t类型\t大小\t时间\n";
 }
 
-std::pair<std::string, bool> CFileNormal::RowTarget(int row) const
+std::pair<std::string, bool> SizeTimePage::RowTarget(int row) const
 {
     const ResultRow& r = Model().Row(row);
     return {std::string(r.Path()), r.kind == kFolderRow};
 }
 
-void CFileNormal::OnOpenFolderFailed(const std::string& folder, int error)
+void SizeTimePage::OnOpenFolderFailed(const std::string& folder, int error)
 {
     MessageBox(this, Format("打开[%s]失败，错误代码：%d", EscapeControls(folder).c_str(), error), BoxButtons::Ok,
                BoxIcon::Warning);
 }
 
-void CFileNormal::OnPageCommand(int commandId)
+void SizeTimePage::RunPageCommand(int commandId)
 {
     if (commandId == res::ID_NORMAL_DELETE_CURRENT)
         DeleteCurrent();
@@ -233,19 +233,19 @@ void CFileNormal::OnPageCommand(int commandId)
         DeleteChecked();
 }
 
-void CFileNormal::DeleteCurrent()
+void SizeTimePage::DeleteCurrent()
 {
     const std::vector<int> rows = SelectedRows();
     if (rows.empty())
         return;
     const ResultRow& row = Model().Row(rows.front());
-    if (DeleteFound(Criteria().m_strPath, std::string(row.Path()), row.id))
+    if (DeleteFound(Criteria().m_path, std::string(row.Path()), row.id))
         Model().RemoveRow(rows.front());
     else
         MessageBox(this, "项目: " + EscapeControls(row.Path()) + " 删除失败！", BoxButtons::Ok, BoxIcon::Warning);
 }
 
-void CFileNormal::DeleteChecked()
+void SizeTimePage::DeleteChecked()
 {
     const int count = Model().Count();
     if (count == 0)
@@ -258,7 +258,7 @@ void CFileNormal::DeleteChecked()
         const ResultRow& row = Model().Row(i);
         if (!row.checked)
             continue;
-        if (DeleteFound(Criteria().m_strPath, std::string(row.Path()), row.id)) {
+        if (DeleteFound(Criteria().m_path, std::string(row.Path()), row.id)) {
             remove[static_cast<size_t>(i)] = true;
             ++deleted;
         } else {

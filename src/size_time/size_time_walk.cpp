@@ -15,31 +15,31 @@ TimeValue TestedTime(const platform::FolderEntry& entry, int timeKind)
 bool NameMatches(const SizeTimeCriteria& c, const std::string& name)
 {
     const DerivedFilter& f = c.filter;
-    if (f.m_bExtMatch && f.m_strMatch.empty())
+    if (f.m_extensionMatch && f.m_match.empty())
         return true;
     const std::string lower = LowerAscii(name);
-    return f.m_bExtMatch ? MatchExtension(lower, f.m_strMatch)
-                         : lower.find(f.m_strMatch) != std::string::npos;
+    return f.m_extensionMatch ? MatchExtension(lower, f.m_match)
+                         : lower.find(f.m_match) != std::string::npos;
 }
 
 // A folder row needs a name-part match and, with a time limit, a time in
 // range; an upper bound of 0 counts as none for folders.
 bool FolderListed(const SizeTimeCriteria& c, const std::string& name, TimeValue t)
 {
-    if (c.filter.m_bExtMatch || !NameMatches(c, name))
+    if (c.filter.m_extensionMatch || !NameMatches(c, name))
         return false;
-    return c.m_bNoTimeLimit || (t != 0 && t >= c.m_tFrom && (c.m_tTo == 0 || t <= c.m_tTo));
+    return c.m_noTimeLimit || (t != 0 && t >= c.m_from && (c.m_to == 0 || t <= c.m_to));
 }
 
 bool FileListed(const SizeTimeCriteria& c, const platform::FolderEntry& entry, TimeValue t)
 {
     if (!NameMatches(c, entry.name) || t == 0)
         return false;
-    if (!c.m_bNoTimeLimit && (t < c.m_tFrom || t > c.m_tTo))
+    if (!c.m_noTimeLimit && (t < c.m_from || t > c.m_to))
         return false;
-    if (!c.m_bNoSizeLimit) {
+    if (!c.m_noSizeLimit) {
         const int64_t kb = SizeInKB(entry.size);
-        if (kb < c.m_nMinKB || (c.m_nMaxKB != 0 && kb > c.m_nMaxKB))
+        if (kb < c.m_minKB || (c.m_maxKB != 0 && kb > c.m_maxKB))
             return false;
     }
     return true;
@@ -50,9 +50,9 @@ bool FileListed(const SizeTimeCriteria& c, const platform::FolderEntry& entry, T
 void WalkSizeTime(const SizeTimeCriteria& criteria, const std::atomic<bool>& stop, WalkProgress& progress,
                   RowSink& sink)
 {
-    WalkTree(criteria.m_strPath, 500, stop, progress, sink,
+    WalkTree(criteria.m_path, 500, stop, progress, sink,
              [&](const std::string& folder, int, const platform::FolderEntry& entry) {
-                 const TimeValue t = TestedTime(entry, criteria.m_nTimeKind);
+                 const TimeValue t = TestedTime(entry, criteria.m_timeKind);
                  if (entry.isFolder && FolderListed(criteria, entry.name, t))
                      sink.Add({folder + entry.name + '/', 0, t, entry.id, 0, kFolderRow});
                  else if (!entry.isFolder && FileListed(criteria, entry, t))

@@ -9,7 +9,7 @@
 // Kinds of the size/time rows.
 enum SizeTimeRowKind : uint8_t { kFileRow = 0, kFolderRow = 1 };
 
-// Walks the tree below `criteria.m_strPath` depth first, in the order the
+// Walks the tree below `criteria.m_path` depth first, in the order the
 // file system lists it, and hands every file (and, when matching a name
 // part, every folder) that passes the filter, time and size tests to
 // `sink`, a folder before its contents. A link is listed like a file when

@@ -36,16 +36,16 @@ bool ParseInt(const std::string& text, int& value)
 
 void FieldExchange::Text(int id, std::string& field)
 {
-    if (!m_bOk)
+    if (!m_ok)
         return;
     QWidget* control = FindControl(m_page, id);
     if (auto* edit = qobject_cast<QLineEdit*>(control)) {
-        if (m_bSave)
+        if (m_save)
             field = edit->text().toStdString();
         else
             edit->setText(ToQString(field));
     } else if (auto* label = qobject_cast<QLabel*>(control)) {
-        if (m_bSave)
+        if (m_save)
             field = label->text().toStdString();
         else
             label->setText(ToQString(field));
@@ -54,15 +54,15 @@ void FieldExchange::Text(int id, std::string& field)
 
 void FieldExchange::Int(int id, int& field)
 {
-    if (!m_bOk)
+    if (!m_ok)
         return;
     auto* edit = FindControlAs<QLineEdit>(m_page, id);
-    if (!m_bSave) {
+    if (!m_save) {
         edit->setText(QString::number(field));
         return;
     }
     if (!ParseInt(edit->text().toStdString(), field)) {
-        m_bOk = false;
+        m_ok = false;
         MessageBox(m_page, "请输入一个整数。");
         edit->setFocus();
     }
@@ -70,10 +70,10 @@ void FieldExchange::Int(int id, int& field)
 
 void FieldExchange::Check(int id, bool& field)
 {
-    if (!m_bOk)
+    if (!m_ok)
         return;
     auto* box = FindControlAs<QAbstractButton>(m_page, id);
-    if (m_bSave)
+    if (m_save)
         field = box->isChecked();
     else
         box->setChecked(field);
@@ -81,14 +81,14 @@ void FieldExchange::Check(int id, bool& field)
 
 void FieldExchange::Radio(std::initializer_list<int> ids, int& index)
 {
-    if (!m_bOk)
+    if (!m_ok)
         return;
-    if (m_bSave)
+    if (m_save)
         index = -1;
     int i = 0;
     for (int id : ids) {
         auto* radio = FindControlAs<QAbstractButton>(m_page, id);
-        if (!m_bSave)
+        if (!m_save)
             radio->setChecked(i == index);
         else if (radio->isChecked())
             index = i;

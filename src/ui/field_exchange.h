@@ -10,17 +10,17 @@ class QWidget;
 // their values.
 class FieldExchange {
 public:
-    FieldExchange(QWidget* page, bool save) : m_page(page), m_bSave(save) {}
+    FieldExchange(QWidget* page, bool save) : m_page(page), m_save(save) {}
 
     void Text(int id, std::string& field);
     void Int(int id, int& field);
     void Check(int id, bool& field);
     // The index of the checked radio of `ids`, -1 for none.
     void Radio(std::initializer_list<int> ids, int& index);
-    bool Ok() const { return m_bOk; }
+    bool Ok() const { return m_ok; }
 
 private:
     QWidget* m_page;
-    bool m_bSave;
-    bool m_bOk = true;
+    bool m_save;
+    bool m_ok = true;
 };

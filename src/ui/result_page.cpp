@@ -41,7 +41,7 @@ ResultPage::~ResultPage()
     m_worker.Stop();
 }
 
-void ResultPage::OnInitDialog()
+void ResultPage::SetUp()
 {
     m_view = FindControlAs<ResultView>(this, m_setup.listId);
     m_view->setModel(m_model);
@@ -82,7 +82,7 @@ bool ResultPage::CheckFolderText(std::string& folder, const char* tooShort)
     }
     if (folder.back() != '/') {
         folder += '/';
-        UpdateData(false);
+        ExchangeFields(false);
     }
     return true;
 }
@@ -98,10 +98,10 @@ void ResultPage::ShowContextMenu(const QPoint& position)
 {
     const std::unique_ptr<QMenu> menu = MakeContextMenu(m_setup.menuId, this);
     if (const QAction* chosen = menu->exec(m_view->viewport()->mapToGlobal(position)))
-        OnCommand(chosen->data().toInt());
+        RunCommand(chosen->data().toInt());
 }
 
-void ResultPage::OnCommand(int id)
+void ResultPage::RunCommand(int id)
 {
     if (id == m_setup.openId)
         OpenFolder();
@@ -118,7 +118,7 @@ void ResultPage::OnCommand(int id)
     else if (id == m_setup.aboutId)
         ui::Ui().Open(m_homePage);
     else
-        OnPageCommand(id);
+        RunPageCommand(id);
 }
 
 std::vector<int> ResultPage::SelectedRows() const
@@ -191,27 +191,27 @@ void ResultPage::Export()
 
 void ResultPage::Browse()
 {
-    CBrowseFolder browse;
-    if (browse.Browse(this) != 1)
+    const std::optional<std::string> chosen = BrowseForFolder(this);
+    if (!chosen)
         return;
-    std::string folder = browse.GetPath();
+    std::string folder = *chosen;
     if (folder.empty() || folder.back() != '/')
         folder += '/';
     FolderField() = folder;
-    UpdateData(false);
+    ExchangeFields(false);
 }
 
 void ResultPage::OnHeaderClicked(int column)
 {
     if (!m_setup.sortable)
         return;
-    if (column == m_nSortColumn) {
-        m_bSortDescending = !m_bSortDescending;
+    if (column == m_sortColumn) {
+        m_sortDescending = !m_sortDescending;
     } else {
-        m_nSortColumn = column;
-        m_bSortDescending = false;
+        m_sortColumn = column;
+        m_sortDescending = false;
     }
-    m_model->SortByColumn(column, m_bSortDescending);
+    m_model->SortByColumn(column, m_sortDescending);
 }
 
 void ResultPage::dragEnterEvent(QDragEnterEvent* event)
@@ -235,9 +235,9 @@ void ResultPage::DropPath(const std::string& path)
 {
     bool isFolder = false;
     ResolveRawPath(path, isFolder);
-    UpdateData(true);
+    ExchangeFields(true);
     FolderField() = isFolder ? path : FolderPart(path);
-    UpdateData(false);
+    ExchangeFields(false);
 }
 
 bool ResultPage::StartWorker(RowJob job)
@@ -251,7 +251,7 @@ bool ResultPage::StartWorker(RowJob job)
         }))
         return false;
     m_rowQueue = std::move(queue);
-    m_bDraining = true;
+    m_draining = true;
     m_drainTimer.start();
     return true;
 }
@@ -273,19 +273,19 @@ void ResultPage::StopWorker()
         OnRowsArrived(m_rowQueue->Take());
     m_rowQueue.reset();
     m_drainTimer.stop();
-    m_bDraining = false;
+    m_draining = false;
 }
 
 void ResultPage::DrainRows()
 {
-    if (m_bInDrain || !m_rowQueue)
+    if (m_inDrain || !m_rowQueue)
         return;
-    m_bInDrain = true;
+    m_inDrain = true;
     // Read before taking: once the job has ended, every row it found is queued.
     const bool ended = !m_worker.IsRunning();
     OnRowsArrived(m_rowQueue->Take());
-    m_bInDrain = false;
-    if (ended && m_bDraining) {
+    m_inDrain = false;
+    if (ended && m_draining) {
         StopWorker();
         OnWorkerFinished();
     }

@@ -47,10 +47,10 @@ public:
     const ResultModel& Model() const { return *m_model; }
     ResultView* View() const { return m_view; }
     // Runs a command of the page's menu, as choosing it does.
-    void OnCommand(int commandId);
+    void RunCommand(int commandId);
     // The rows selected, in list order.
     std::vector<int> SelectedRows() const;
-    bool IsWorking() const { return m_worker.IsRunning() || m_bDraining; }
+    bool IsWorking() const { return m_worker.IsRunning() || m_draining; }
 
     void OpenFolder();
     void ShowDetails();
@@ -60,11 +60,11 @@ public:
     void DropPath(const std::string& path);
 
 protected:
-    void OnInitDialog() override;
+    void SetUp() override;
 
     // Reads the page's fields from its controls (`save`) or writes them;
     // false when a field could not be read.
-    virtual bool UpdateData(bool save) = 0;
+    virtual bool ExchangeFields(bool save) = 0;
     virtual std::string& FolderField() = 0;
     virtual void StartSearch() = 0;
     // The column texts of a row; names as their raw bytes.
@@ -76,7 +76,7 @@ protected:
     // The full path a row stands for, and whether it is a folder.
     virtual std::pair<std::string, bool> RowTarget(int row) const = 0;
     // Commands of the page's own beyond the shared ones.
-    virtual void OnPageCommand(int) {}
+    virtual void RunPageCommand(int) {}
     // A folder row's folder could not be opened.
     virtual void OnOpenFolderFailed(const std::string&, int) {}
     // The worker has ended by itself and its rows are all in the list.
@@ -119,8 +119,8 @@ private:
     std::shared_ptr<RowQueue> m_rowQueue; // the running job's; a job left behind keeps its own
     QTimer m_drainTimer;
     PageWorker m_worker;
-    bool m_bDraining = false;
-    bool m_bInDrain = false; // a box shown while rows arrive must not let the next batch in
-    int m_nSortColumn = 0;
-    bool m_bSortDescending = false;
+    bool m_draining = false;
+    bool m_inDrain = false; // a box shown while rows arrive must not let the next batch in
+    int m_sortColumn = 0;
+    bool m_sortDescending = false;
 };

@@ -17,11 +17,11 @@ SearchPage::~SearchPage()
     StopWorker();
 }
 
-void SearchPage::OnInitDialog()
+void SearchPage::SetUp()
 {
-    ResultPage::OnInitDialog();
+    ResultPage::SetUp();
     m_statusTimer.setInterval(500);
-    connect(&m_statusTimer, &QTimer::timeout, this, &SearchPage::OnTimer);
+    connect(&m_statusTimer, &QTimer::timeout, this, &SearchPage::ShowProgress);
     connect(FindControlAs<QAbstractButton>(this, res::IDC_STOP), &QAbstractButton::clicked, this,
             &SearchPage::StopSearch);
 }
@@ -59,11 +59,11 @@ void SearchPage::EnableSearchControls(bool idle)
 
 std::string SearchPage::StatusCounts(const char* format) const
 {
-    return Format(format, static_cast<int>(m_progress->m_nFolders.load()), static_cast<int>(m_progress->m_nFiles.load()),
+    return Format(format, static_cast<int>(m_progress->m_folders.load()), static_cast<int>(m_progress->m_files.load()),
                   Model().Count());
 }
 
-void SearchPage::OnTimer()
+void SearchPage::ShowProgress()
 {
     SetStatus(StatusCounts("已扫描文件夹%d个，文件%d个。找到:%d个,正在搜索:") + EscapeControls(m_progress->Current()));
 }
@@ -80,7 +80,7 @@ void SearchPage::StopSearch()
     StopWorker();
     m_statusTimer.stop();
     EnableSearchControls(true);
-    if (m_progress->m_nFiles.load() == 0)
+    if (m_progress->m_files.load() == 0)
         return;
     SetStatus(StatusCounts("已扫描文件夹%d个，文件%d个。找到:%d个。"));
     MessageBox(this, StatusCounts("一共扫描文件夹:%d个，文件%d个。\n\n发现符合要求的条目数:%d个。"), BoxButtons::Ok,

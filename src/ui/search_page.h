@@ -19,7 +19,7 @@ public:
     void StopSearch();
 
 protected:
-    void OnInitDialog() override;
+    void SetUp() override;
     void OnWorkerFinished() override;
 
     // CheckFolderText, then a folder that does not exist is refused too.
@@ -30,7 +30,7 @@ protected:
     void LaunchWalk(const std::string& folder, Walk walk);
 
 private:
-    void OnTimer();
+    void ShowProgress();
     void EnableSearchControls(bool idle);
     std::string StatusCounts(const char* format) const;
 

@@ -9,13 +9,13 @@ void ToolPage::Create(int templateId, QWidget* parent)
     builder.Build(this);
     resize(builder.DialogSize());
     hide();
-    OnInitDialog();
+    SetUp();
 }
 
 void ToolPage::OnEnterKey(QWidget*)
 {
 }
 
-void ToolPage::OnInitDialog()
+void ToolPage::SetUp()
 {
 }

@@ -17,5 +17,5 @@ public:
     virtual void OnEnterKey(QWidget* focus);
 
 protected:
-    virtual void OnInitDialog();
+    virtual void SetUp();
 };
