@@ -33,26 +33,28 @@ constexpr int kAutoClearAbove = 10000;
 ResultListSetup Setup()
 {
     using namespace res;
-    return {IDC_MONITOR_LIST,
-            IDR_MENU_CHANGE,
-            ID_CHANGE_OPEN,
-            ID_CHANGE_DETAILS,
-            ID_CHANGE_CHECK_ALL,
-            ID_CHANGE_INVERT,
-            ID_CHANGE_CLEAR,
-            ID_CHANGE_EXPORT,
-            ID_CHANGE_ABOUT,
-            false,
-            BoxIcon::Warning,
-            "日志 (*.log)|*.log|所有文件(*.*)|*.*|",
-            ".log",
-            true, // the newest row is on top; the export writes the oldest first
-            {IDC_PATH},
-            {{"ID", Qt::AlignRight, 40},
-             {"时间", Qt::AlignLeft, 60},
-             {"类型", Qt::AlignLeft, 40},
-             {"详细", Qt::AlignLeft, 300},
-             {"文件名", Qt::AlignLeft, 116}}};
+    return {
+        .listId = IDC_MONITOR_LIST,
+        .menuId = IDR_MENU_CHANGE,
+        .openId = ID_CHANGE_OPEN,
+        .detailsId = ID_CHANGE_DETAILS,
+        .checkAllId = ID_CHANGE_CHECK_ALL,
+        .invertId = ID_CHANGE_INVERT,
+        .clearId = ID_CHANGE_CLEAR,
+        .exportId = ID_CHANGE_EXPORT,
+        .aboutId = ID_CHANGE_ABOUT,
+        .sortable = false,
+        .detailsIcon = BoxIcon::Warning,
+        .exportFilters = "日志 (*.log)|*.log|所有文件(*.*)|*.*|",
+        .exportExtension = ".log",
+        .exportBottomUp = true, // the newest row is on top; the export writes the oldest first
+        .startFields = {IDC_PATH},
+        .columns = {{"ID", Qt::AlignRight, 40},
+                    {"时间", Qt::AlignLeft, 60},
+                    {"类型", Qt::AlignLeft, 40},
+                    {"详细", Qt::AlignLeft, 300},
+                    {"文件名", Qt::AlignLeft, 116}},
+    };
 }
 
 } // namespace

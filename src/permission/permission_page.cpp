@@ -18,26 +18,28 @@ namespace {
 ResultListSetup Setup()
 {
     using namespace res;
-    return {IDC_CACLS_LIST,
-            IDR_MENU_CACLS,
-            ID_CACLS_OPEN,
-            ID_CACLS_DETAILS,
-            ID_CACLS_CHECK_ALL,
-            ID_CACLS_INVERT,
-            ID_CACLS_CLEAR,
-            ID_CACLS_EXPORT,
-            ID_CACLS_ABOUT,
-            true,
-            ui::BoxIcon::Warning,
-            "文本 (*.txt)|*.txt|所有文件(*.*)|*.*|",
-            ".txt",
-            false,
-            {IDC_PATH},
-            {{"ID", Qt::AlignRight, 40},
-             {"名称", Qt::AlignLeft, 120},
-             {"路径", Qt::AlignLeft, 260},
-             {"类型", Qt::AlignLeft, 50},
-             {"权限", Qt::AlignLeft, 86}}};
+    return {
+        .listId = IDC_CACLS_LIST,
+        .menuId = IDR_MENU_CACLS,
+        .openId = ID_CACLS_OPEN,
+        .detailsId = ID_CACLS_DETAILS,
+        .checkAllId = ID_CACLS_CHECK_ALL,
+        .invertId = ID_CACLS_INVERT,
+        .clearId = ID_CACLS_CLEAR,
+        .exportId = ID_CACLS_EXPORT,
+        .aboutId = ID_CACLS_ABOUT,
+        .sortable = true,
+        .detailsIcon = ui::BoxIcon::Warning,
+        .exportFilters = "文本 (*.txt)|*.txt|所有文件(*.*)|*.*|",
+        .exportExtension = ".txt",
+        .exportBottomUp = false,
+        .startFields = {IDC_PATH},
+        .columns = {{"ID", Qt::AlignRight, 40},
+                    {"名称", Qt::AlignLeft, 120},
+                    {"路径", Qt::AlignLeft, 260},
+                    {"类型", Qt::AlignLeft, 50},
+                    {"权限", Qt::AlignLeft, 86}},
+    };
 }
 
 } // namespace

@@ -27,27 +27,29 @@ const char* const kHelpText = "1、按照文件类型搜索请按照格式：*.a
 ResultListSetup Setup()
 {
     using namespace res;
-    return {IDC_NORMAL_LIST,
-            IDR_MENU_NORMAL,
-            ID_NORMAL_OPEN,
-            ID_NORMAL_DETAILS,
-            ID_NORMAL_CHECK_ALL,
-            ID_NORMAL_INVERT,
-            ID_NORMAL_CLEAR,
-            ID_NORMAL_EXPORT,
-            ID_NORMAL_ABOUT,
-            true,
-            BoxIcon::Information,
-            "文本 (*.txt)|*.txt|所有文件(*.*)|*.*|",
-            ".txt",
-            false,
-            {IDC_SIZE_MIN, IDC_SIZE_MAX, IDC_TIME_TO, IDC_TIME_FROM, IDC_PATH, IDC_FILTER},
-            {{"ID", Qt::AlignRight, 40},
-             {"名称", Qt::AlignLeft, 92},
-             {"路径", Qt::AlignLeft, 200},
-             {"类型", Qt::AlignLeft, 42},
-             {"大小(KB)", Qt::AlignRight, 65},
-             {"时间", Qt::AlignLeft, 117}}};
+    return {
+        .listId = IDC_NORMAL_LIST,
+        .menuId = IDR_MENU_NORMAL,
+        .openId = ID_NORMAL_OPEN,
+        .detailsId = ID_NORMAL_DETAILS,
+        .checkAllId = ID_NORMAL_CHECK_ALL,
+        .invertId = ID_NORMAL_INVERT,
+        .clearId = ID_NORMAL_CLEAR,
+        .exportId = ID_NORMAL_EXPORT,
+        .aboutId = ID_NORMAL_ABOUT,
+        .sortable = true,
+        .detailsIcon = BoxIcon::Information,
+        .exportFilters = "文本 (*.txt)|*.txt|所有文件(*.*)|*.*|",
+        .exportExtension = ".txt",
+        .exportBottomUp = false,
+        .startFields = {IDC_SIZE_MIN, IDC_SIZE_MAX, IDC_TIME_TO, IDC_TIME_FROM, IDC_PATH, IDC_FILTER},
+        .columns = {{"ID", Qt::AlignRight, 40},
+                    {"名称", Qt::AlignLeft, 92},
+                    {"路径", Qt::AlignLeft, 200},
+                    {"类型", Qt::AlignLeft, 42},
+                    {"大小(KB)", Qt::AlignRight, 65},
+                    {"时间", Qt::AlignLeft, 117}},
+    };
 }
 
 } // namespace

@@ -22,23 +22,17 @@
 
 namespace {
 
-constexpr int kDrainIntervalMs = 30;
 constexpr int kMargin = 4;
 
 } // namespace
 
-ResultPage::ResultPage(ResultListSetup setup) : m_setup(std::move(setup))
+ResultPage::ResultPage(ResultListSetup setup)
+    : m_setup(std::move(setup))
+    , m_feed([this](std::vector<ResultRow>&& rows) { OnRowsArrived(std::move(rows)); }, [this] { OnWorkerFinished(); })
 {
     m_model = new ResultModel(
         m_setup.columns, [this](const ResultRow& row, int column) { return ColumnText(row, column); }, this);
-    m_drainTimer.setInterval(kDrainIntervalMs);
-    connect(&m_drainTimer, &QTimer::timeout, this, &ResultPage::DrainRows);
     setAcceptDrops(true);
-}
-
-ResultPage::~ResultPage()
-{
-    m_worker.Stop();
 }
 
 void ResultPage::SetUp()
@@ -240,22 +234,6 @@ void ResultPage::DropPath(const std::string& path)
     ExchangeFields(false);
 }
 
-bool ResultPage::StartWorker(RowJob job)
-{
-    if (IsWorking())
-        return false;
-    auto queue = std::make_shared<RowQueue>();
-    if (!m_worker.Start([queue, job = std::move(job)](const std::atomic<bool>& stop) {
-            RowSink sink(*queue);
-            job(stop, sink);
-        }))
-        return false;
-    m_rowQueue = std::move(queue);
-    m_draining = true;
-    m_drainTimer.start();
-    return true;
-}
-
 void ResultPage::OnRowsArrived(std::vector<ResultRow>&& rows)
 {
     m_model->Append(std::move(rows));
@@ -264,29 +242,4 @@ void ResultPage::OnRowsArrived(std::vector<ResultRow>&& rows)
 void ResultPage::ClearList()
 {
     m_model->Clear();
-}
-
-void ResultPage::StopWorker()
-{
-    m_worker.Stop();
-    if (m_rowQueue)
-        OnRowsArrived(m_rowQueue->Take());
-    m_rowQueue.reset();
-    m_drainTimer.stop();
-    m_draining = false;
-}
-
-void ResultPage::DrainRows()
-{
-    if (m_inDrain || !m_rowQueue)
-        return;
-    m_inDrain = true;
-    // Read before taking: once the job has ended, every row it found is queued.
-    const bool ended = !m_worker.IsRunning();
-    OnRowsArrived(m_rowQueue->Take());
-    m_inDrain = false;
-    if (ended && m_draining) {
-        StopWorker();
-        OnWorkerFinished();
-    }
 }

@@ -1,12 +1,9 @@
 #pragma once
 
-#include "core/page_worker.h"
-#include "core/row_queue.h"
 #include "ui/interaction.h"
 #include "ui/result_model.h"
+#include "ui/row_feed.h"
 #include "ui/tool_page.h"
-
-#include <QTimer>
 
 #include <functional>
 #include <memory>
@@ -37,7 +34,6 @@ class ResultPage : public ToolPage {
     Q_OBJECT
 public:
     explicit ResultPage(ResultListSetup setup);
-    ~ResultPage() override;
 
     void OnEnterKey(QWidget* focus) override;
     // The maker's page that "关于我们(&A)" opens.
@@ -50,7 +46,7 @@ public:
     void RunCommand(int commandId);
     // The rows selected, in list order.
     std::vector<int> SelectedRows() const;
-    bool IsWorking() const { return m_worker.IsRunning() || m_draining; }
+    bool IsWorking() const { return m_feed.IsRunning(); }
 
     void OpenFolder();
     void ShowDetails();
@@ -93,15 +89,14 @@ protected:
     // written back. False after showing the refusal.
     bool CheckFolderText(std::string& folder, const char* tooShort);
 
-    // A page's background job: it hands its rows to `sink`, and owns
-    // everything else it uses (see PageWorker).
-    using RowJob = std::function<void(const std::atomic<bool>& stop, RowSink& sink)>;
-    // Starts `job` with a queue of its own; false while one runs.
-    bool StartWorker(RowJob job);
-    // Stops the worker without waiting on one that does not answer; the
-    // rows it found so far are listed before this returns, and nothing of
-    // that run comes after.
-    void StopWorker();
+    // The page's background job and the hand-over of its rows (RowFeed):
+    // they reach OnRowsArrived, and OnWorkerFinished once the job ended.
+    // The job hands its rows to its sink and owns everything else it uses.
+    bool StartWorker(RowFeed::Job job) { return m_feed.Start(std::move(job)); }
+    // Stops the job without waiting on one that does not answer; the rows
+    // it found so far are listed before this returns, and nothing of that
+    // run comes after.
+    void StopWorker() { m_feed.Stop(); }
 
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dropEvent(QDropEvent* event) override;
@@ -110,17 +105,12 @@ protected:
 private:
     void ShowContextMenu(const QPoint& position);
     void OnHeaderClicked(int column);
-    void DrainRows();
 
     ResultListSetup m_setup;
     std::string m_homePage;
     ResultModel* m_model = nullptr;
     ResultView* m_view = nullptr;
-    std::shared_ptr<RowQueue> m_rowQueue; // the running job's; a job left behind keeps its own
-    QTimer m_drainTimer;
-    PageWorker m_worker;
-    bool m_draining = false;
-    bool m_inDrain = false; // a box shown while rows arrive must not let the next batch in
+    RowFeed m_feed;
     int m_sortColumn = 0;
     bool m_sortDescending = false;
 };

@@ -12,11 +12,6 @@
 using ui::BoxButtons;
 using ui::BoxIcon;
 
-SearchPage::~SearchPage()
-{
-    StopWorker();
-}
-
 void SearchPage::SetUp()
 {
     ResultPage::SetUp();

@@ -14,7 +14,6 @@ class SearchPage : public ResultPage {
     Q_OBJECT
 public:
     using ResultPage::ResultPage;
-    ~SearchPage() override;
 
     void StopSearch();
 
