@@ -43,13 +43,13 @@ void RowFeed::Stop()
 
 void RowFeed::Drain()
 {
-    if (m_delivering || !m_queue)
+    // A timer never fires again while its handler runs, so a box shown
+    // from `m_arrived` cannot bring the next batch in.
+    if (!m_queue)
         return;
-    m_delivering = true;
     // Read before taking: once the job has ended, every row it found is queued.
     const bool ended = !m_worker.IsRunning();
     m_arrived(m_queue->Take());
-    m_delivering = false;
     if (ended && m_queue) {
         Stop();
         m_finished();

@@ -48,5 +48,4 @@ private:
     PageWorker m_worker;
     std::shared_ptr<RowQueue> m_queue; // the running job's; a job left behind keeps its own
     QTimer m_drainTimer;
-    bool m_delivering = false;
 };
