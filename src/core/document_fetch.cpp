@@ -1,5 +1,7 @@
 #include "core/document_fetch.h"
 
+#include "core/diagnostics.h"
+
 #include <algorithm>
 
 namespace {
@@ -22,8 +24,13 @@ int DownloadDocument(const std::string& url, std::string& text, platform::HttpCl
     const std::string request = url + (url.find('?') == std::string::npos ? "?rnum=" : "&rnum=") + number;
     text.clear();
     platform::HttpReply reply = client.Get(request);
-    if (!reply.transferred)
+    if (!reply.transferred) {
+        qCWarning(lcFetch).noquote() << "download failed" << QString::fromStdString(request) << ":"
+                                     << QString::fromStdString(reply.error);
         return 0;
+    }
+    qCDebug(lcFetch).noquote() << "downloaded" << QString::fromStdString(request) << "status" << reply.status
+                               << reply.body.size() << "bytes";
     if (reply.status == 200 || reply.status == 500) {
         std::erase_if(reply.body, [](char c) { return c == '\r' || c == '\n'; });
         text = std::move(reply.body);

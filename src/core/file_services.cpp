@@ -1,9 +1,12 @@
 #include "core/file_services.h"
 
+#include "core/diagnostics.h"
 #include "platform/file_write.h"
 #include "platform/fs_delete.h"
 #include "platform/system_info.h"
 #include "platform/text_encoding.h"
+
+#include <cerrno>
 
 int PathExists(const std::string& path, int wantFolder)
 {
@@ -20,9 +23,14 @@ bool DeleteTree(const std::string& path, bool isFolder)
 
 bool DeleteFound(const std::string& root, const std::string& path, const platform::FileId& expected)
 {
-    if (root.empty() || path.size() <= root.size() || path.compare(0, root.size(), root) != 0)
-        return false;
-    return platform::RemoveBeneath(root, std::string_view(path).substr(root.size()), expected);
+    errno = EXDEV; // not below the folder searched
+    const bool below = !root.empty() && path.size() > root.size() && path.compare(0, root.size(), root) == 0;
+    if (below && platform::RemoveBeneath(root, std::string_view(path).substr(root.size()), expected)) {
+        qCDebug(lcDelete).noquote() << "deleted" << ShownPath(path);
+        return true;
+    }
+    qCWarning(lcDelete).noquote() << "not deleted" << ShownPath(path) << ":" << ErrorText(errno);
+    return false;
 }
 
 std::string ResolveRawPath(const std::string& path, bool& isFolder)

@@ -1,8 +1,11 @@
 #include "core/operation_log.h"
 
+#include "core/diagnostics.h"
 #include "core/file_services.h"
 #include "platform/file_write.h"
 #include "platform/system_info.h"
+
+#include <cerrno>
 
 OperationLog::OperationLog(std::string folder, Clock& clock) : m_folder(std::move(folder)), m_clock(clock)
 {
@@ -21,5 +24,9 @@ int OperationLog::Write(const std::string& text, bool newLine, bool allowRepeat)
     const TimeValue now = m_clock.Now();
     const std::string line = FormatStamp(now) + "\t" + text + (newLine ? "\n" : "");
     // Not synced: a line a second must not wait for the disk.
-    return platform::AppendWhole(m_folder + FormatDay(now) + ".log", GbkLines(line)) ? 1 : 0;
+    const std::string file = m_folder + FormatDay(now) + ".log";
+    if (platform::AppendWhole(file, GbkLines(line)))
+        return 1;
+    qCWarning(lcLog).noquote() << "line not written to" << ShownPath(file) << ":" << ErrorText(errno);
+    return 0;
 }

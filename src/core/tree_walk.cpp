@@ -1,5 +1,7 @@
 #include "core/tree_walk.h"
 
+#include "core/diagnostics.h"
+
 #include <algorithm>
 #include <memory>
 #include <vector>
@@ -15,14 +17,22 @@ void WalkTree(const std::string& root, int currentEvery, const std::atomic<bool>
     std::vector<platform::FileId> onPath; // the folders being walked, for telling a mount cycle
     bool rootIsPseudo = false;
     auto enter = [&](std::unique_ptr<platform::FolderListing> listing, std::string folder) {
-        if (!listing->IsOpen() || std::find(onPath.begin(), onPath.end(), listing->Id()) != onPath.end())
+        if (!listing->IsOpen()) {
+            qCWarning(lcWalk).noquote() << "skipped" << ShownPath(folder) << ":" << ErrorText(listing->Error());
             return;
+        }
+        if (std::find(onPath.begin(), onPath.end(), listing->Id()) != onPath.end()) {
+            qCDebug(lcWalk).noquote() << "not entered again (a mount cycle):" << ShownPath(folder);
+            return;
+        }
         // A kernel pseudo file system is entered only when the walk starts
         // on one; checked where the device changes, at a mount.
         if (onPath.empty())
             rootIsPseudo = listing->OnPseudoFileSystem();
-        else if (!rootIsPseudo && listing->Id().device != onPath.back().device && listing->OnPseudoFileSystem())
+        else if (!rootIsPseudo && listing->Id().device != onPath.back().device && listing->OnPseudoFileSystem()) {
+            qCDebug(lcWalk).noquote() << "not entered (a kernel pseudo file system):" << ShownPath(folder);
             return;
+        }
         progress.SetCurrent(folder);
         onPath.push_back(listing->Id());
         levels.push_back({std::move(listing), std::move(folder)});

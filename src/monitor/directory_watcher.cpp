@@ -1,11 +1,13 @@
 #include "monitor/directory_watcher.h"
 
+#include "core/diagnostics.h"
 #include "platform/folder_listing.h"
 
 #include <fcntl.h>
 #include <sys/inotify.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <memory>
 
 namespace {
@@ -26,6 +28,7 @@ void DirectoryWatcher::Run(const std::atomic<bool>& stop)
 {
     m_rootFd = platform::OpenPath(m_root, O_PATH | O_DIRECTORY);
     if (!m_rootFd.IsOpen() || !platform::FolderListing(m_rootFd.Get(), ".").IsOpen() || !m_notifier.IsOpen()) {
+        qCWarning(lcWatch).noquote() << "cannot watch" << ShownPath(m_root) << ":" << ErrorText(errno);
         m_notify(WatchNotice::CannotOpen);
         return;
     }
@@ -72,13 +75,22 @@ void DirectoryWatcher::WatchTree(const std::string& relative, bool reportContent
     while (!folders.empty() && !stop) {
         Folder folder = std::move(folders.back());
         folders.pop_back();
-        if (!folder.listing->IsOpen())
+        if (!folder.listing->IsOpen()) {
+            // Gone again, or swapped for a link, before it could be watched.
+            qCDebug(lcWatch).noquote() << "not watched" << ShownPath(m_root + folder.relative) << ":"
+                                       << ErrorText(folder.listing->Error());
             continue;
+        }
         const int watch = m_notifier.Watch(folder.listing->Fd());
-        if (watch >= 0)
+        if (watch >= 0) {
             m_folders[watch] = folder.relative;
-        else if (errno == ENOSPC)
-            NoticeOnce(WatchNotice::WatchLimit);
+            qCDebug(lcWatch).noquote() << "watching" << ShownPath(m_root + folder.relative);
+        } else {
+            qCWarning(lcWatch).noquote() << "not watched" << ShownPath(m_root + folder.relative) << ":"
+                                         << ErrorText(errno);
+            if (errno == ENOSPC)
+                NoticeOnce(WatchNotice::WatchLimit);
+        }
         platform::FolderEntry entry;
         while (folder.listing->Next(entry)) {
             if (reportContents)
@@ -94,6 +106,7 @@ void DirectoryWatcher::WatchTree(const std::string& relative, bool reportContent
 bool DirectoryWatcher::Handle(const platform::RawChange& change, const std::atomic<bool>& stop)
 {
     if (change.mask & IN_Q_OVERFLOW) {
+        qCWarning(lcWatch) << "the kernel's queue of changes overflowed: changes were lost";
         NoticeOnce(WatchNotice::Overflow);
         return true;
     }

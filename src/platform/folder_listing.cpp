@@ -28,8 +28,7 @@ FolderListing::FolderListing(const std::string& path)
 
 FolderListing::FolderListing(int parentFd, const std::string& name)
 {
-    if (parentFd >= 0)
-        Adopt(::openat(parentFd, name.c_str(), kOpenFolderFlags | O_NOFOLLOW));
+    Adopt(::openat(parentFd, name.c_str(), kOpenFolderFlags | O_NOFOLLOW));
 }
 
 FolderListing::~FolderListing()
@@ -40,10 +39,13 @@ FolderListing::~FolderListing()
 
 void FolderListing::Adopt(int fd)
 {
-    if (fd < 0)
+    if (fd < 0) {
+        m_error = errno;
         return;
+    }
     struct statx sx {};
     if (::statx(fd, "", AT_EMPTY_PATH | AT_STATX_DONT_SYNC, IdentityFields(), &sx) != 0 || !(m_dir = ::fdopendir(fd))) {
+        m_error = errno;
         ::close(fd);
         return;
     }

@@ -44,6 +44,8 @@ public:
     ~FolderListing();
 
     bool IsOpen() const { return m_dir != nullptr; }
+    // Why the folder could not be opened (an errno value); 0 when open.
+    int Error() const { return m_error; }
     // The folder's own device and inode, for telling a folder already on
     // the walk path.
     FileId Id() const { return m_id; }
@@ -61,6 +63,7 @@ private:
 
     DIR* m_dir = nullptr;
     FileId m_id;
+    int m_error = 0;
 };
 
 // Describes `name` in the open folder `folderFd` without following a link.

@@ -174,24 +174,32 @@ namespace {
 // Removes `leaf` of the open folder `parentFd`; see RemovePath.
 bool RemoveAt(int parentFd, const std::string& leaf, std::optional<bool> isFolder, const FileId* expected)
 {
-    if (leaf.empty() || leaf == "." || leaf == "..")
+    if (leaf.empty() || leaf == "." || leaf == "..") {
+        errno = EINVAL;
         return false;
+    }
     struct statx sx {};
     struct statx parentSx {};
     if (!StatxAt(parentFd, leaf.c_str(), 0, sx) || !StatxAt(parentFd, "", AT_EMPTY_PATH, parentSx))
         return false;
-    if (expected && !(IdentityOf(sx) == *expected))
+    if (expected && !(IdentityOf(sx) == *expected)) {
+        errno = ESTALE; // another object has the name now
         return false;
+    }
     if (S_ISLNK(sx.stx_mode))
         return RemoveEntry(parentFd, leaf.c_str());
     const bool folder = S_ISDIR(sx.stx_mode);
-    if (isFolder && *isFolder != folder)
+    if (isFolder && *isFolder != folder) {
+        errno = folder ? EISDIR : ENOTDIR;
         return false;
+    }
     if (!folder)
         return RemoveEntry(parentFd, leaf.c_str());
     struct stat root {};
-    if (::stat("/", &root) != 0 || (DeviceOf(sx) == root.st_dev && sx.stx_ino == root.st_ino))
+    if (::stat("/", &root) != 0 || (DeviceOf(sx) == root.st_dev && sx.stx_ino == root.st_ino)) {
+        errno = EBUSY;
         return false;
+    }
     return RemoveFolderTree(parentFd, leaf, DeviceOf(parentSx), IdentityOf(sx));
 }
 

@@ -49,6 +49,7 @@ HttpReply HttpClient::Get(const std::string& url)
     CURL* easy = curl_easy_init();
     if (!multi || !easy || m_cancelled) {
         curl_easy_cleanup(easy);
+        reply.error = "cancelled or not set up";
         return reply;
     }
     curl_easy_setopt(easy, CURLOPT_URL, url.c_str());
@@ -80,6 +81,7 @@ HttpReply HttpClient::Get(const std::string& url)
             result = message->data.result;
     if (result != CURLE_OK)
         reply.body.clear();
+    reply.error = m_cancelled ? "cancelled" : result != CURLE_OK ? curl_easy_strerror(result) : "";
     if (!m_cancelled && result == CURLE_OK) {
         reply.transferred = true;
         curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &reply.status);

@@ -10,6 +10,7 @@ struct HttpReply {
     bool transferred = false; // no transport failure
     long status = 0;
     std::string body;
+    std::string error; // why the transfer failed, when it did
 };
 
 // One HTTP GET at a time, through libcurl, with the usual proxy variables,
