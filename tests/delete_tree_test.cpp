@@ -80,6 +80,7 @@ TEST(DeleteTreeTest, RemovesWhatItIsAskedAndRefusesTheRest)
 
 TEST(DeleteTreeTest, StopsAtAnotherFileSystem)
 {
+    SKIP_UNLESS_ROOT();
     TempTree t;
     const std::string tree = t.Folder("tree");
     const std::string mount = t.Folder("tree/mnt");
@@ -159,6 +160,7 @@ TEST(DeleteFoundTest, NeverReachesOutsideTheSearchedFolder)
 // can set off a device).
 TEST(DeleteFoundTest, NeverOpensSpecialFiles)
 {
+    SKIP_UNLESS_ROOT();
     TempTree t;
     const std::string root = t.Folder("root") + "/";
     const std::string fifo = t / "root/fifo";

@@ -55,6 +55,7 @@ TEST(LogTest, OneGbkFilePerDayWithStampedLines)
 // A line the disk has no room for leaves no part of it behind.
 TEST(LogTest, NoHalfLineOnAFullDisk)
 {
+    SKIP_UNLESS_ROOT();
     FakeUi ui;
     TempTree t;
     const std::string small = t.Folder("small");
@@ -115,14 +116,20 @@ protected:
     {
         drive.Type(IDC_PATH, root);
         drive.Click(IDC_START);
-        drive.Pump(50); // the watches are in place
+        PumpUntil([&] { return page.WatchesInPlace(); });
+    }
+    // Pumps until `done` holds, or a while has passed.
+    template <class Condition>
+    void PumpUntil(Condition done)
+    {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (!done() && std::chrono::steady_clock::now() < until)
+            drive.Pump(5);
     }
     // Pumps until the list holds `rows` rows, or a while has passed.
     void WaitRows(int rows)
     {
-        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-        while (page.Model().Count() < rows && std::chrono::steady_clock::now() < until)
-            drive.Pump(5);
+        PumpUntil([&] { return page.Model().Count() >= rows; });
         drive.Pump(60); // and nothing more comes
     }
     std::vector<std::string> Top() { return {Text(0, 0), Text(0, 2), Text(0, 3), Text(0, 4)}; }
@@ -363,7 +370,8 @@ TEST_F(MonitorPageTest, LogAndRefusals)
     EXPECT_EQ(ui.messages.back().text, "路径不正确，请选择正确的路径！");
     drive.Type(IDC_PATH, t / "missing");
     drive.Click(IDC_START);
-    drive.Pump(100);
+    const size_t before = ui.messages.size();
+    PumpUntil([&] { return ui.messages.size() > before; });
     EXPECT_EQ(ui.messages.back().text, "发生错误！可能是权限不足，无法监控。");
     EXPECT_EQ(ui.messages.back().icon, ui::BoxIcon::Warning);
     EXPECT_FALSE(drive.Enabled(IDC_START)); // stays watching until Stop
@@ -391,6 +399,7 @@ private:
 
 TEST_F(MonitorPageTest, TellsWhenChangesMayBeMissingAndGoesOn)
 {
+    SKIP_UNLESS_ROOT();
     {
         // A kernel queue of 16 changes overflows in a burst.
         ScopedSetting queue("/proc/sys/fs/inotify/max_queued_events", "16");
@@ -420,7 +429,7 @@ TEST_F(MonitorPageTest, TellsWhenChangesMayBeMissingAndGoesOn)
         ScopedSetting watches("/proc/sys/fs/inotify/max_user_watches", "1");
         ASSERT_TRUE(watches.Ok());
         Watch();
-        drive.Pump(50);
+        PumpUntil([&] { return !ui.messages.empty(); });
     }
     ASSERT_EQ(ui.messages.size(), 1u);
     EXPECT_NE(ui.messages[0].text.find("fs.inotify.max_user_watches"), std::string::npos);

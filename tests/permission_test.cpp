@@ -38,6 +38,7 @@ void Own(const std::string& path, uid_t uid, gid_t gid, mode_t mode)
 // "nobody" is a user only, "nogroup" a group only, "daemon" both.
 TEST(AccessTest, RulesOnRealAccessLists)
 {
+    SKIP_UNLESS_ROOT();
     TempTree t;
     const std::string namedNoRights = t.File("named-no-rights");
     Own(namedNoRights, 0, 0, 0600);
@@ -89,17 +90,24 @@ TEST(AccessTest, RulesOnRealAccessLists)
         {otherReads, "", 0},
         {t / "missing", "Everyone", 0},    // cannot be read
     };
-    for (const Case& c : cases) {
-        EXPECT_EQ(HasAccessEntry(c.path, c.account), c.expected) << c.path << " " << c.account;
-        // Resolving once for a whole search answers the same.
-        std::vector<platform::AclEntry> entries;
-        const bool read = platform::ReadAccessEntries(c.path, entries);
-        EXPECT_EQ(read && HoldsEntry(entries, ResolveAccount(c.account)), c.expected == 1) << c.path;
+    // Both ways of reading the lists: getxattrat relative to the folder,
+    // and through /proc as on kernels before 6.13.
+    for (const bool throughProc : {false, true}) {
+        platform::ReadAttributesThroughProc(throughProc);
+        for (const Case& c : cases) {
+            EXPECT_EQ(HasAccessEntry(c.path, c.account), c.expected) << c.path << " " << c.account << throughProc;
+            // Resolving once for a whole search answers the same.
+            std::vector<platform::AclEntry> entries;
+            const bool read = platform::ReadAccessEntries(c.path, entries);
+            EXPECT_EQ(read && HoldsEntry(entries, ResolveAccount(c.account)), c.expected == 1) << c.path;
+        }
     }
+    platform::ReadAttributesThroughProc(false);
 }
 
 TEST(PermissionWalkTest, ListsWhatNamesTheAccountAndWalksEverything)
 {
+    SKIP_UNLESS_ROOT();
     TempTree t;
     Own(t.Root(), 0, 0, 0755);
     SetAcl(t.Root(), "u::rwx,u:nobody:r-x,g::r-x,m::r-x,o::r-x"); // never listed itself

@@ -276,6 +276,7 @@ TEST_F(SizeTimePageTest, ExportAsksBeforeReplacingAndReportsFailure)
 // earlier export in its place.
 TEST_F(SizeTimePageTest, ExportOnAFullDiskKeepsTheOldFile)
 {
+    SKIP_UNLESS_ROOT();
     const std::string small = t.Folder("small");
     if (::mount("none", small.c_str(), "tmpfs", 0, "size=64k") != 0)
         GTEST_SKIP() << "cannot mount here";

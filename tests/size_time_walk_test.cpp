@@ -193,6 +193,7 @@ TEST(SizeTimeWalkTest, LinksOddNamesAndLongPaths)
 // that starts on one walks it.
 TEST(SizeTimeWalkTest, PseudoFileSystemsOnlyWhenSearchedThemselves)
 {
+    SKIP_UNLESS_ROOT();
     TempTree t;
     t.Folder("tree");
     t.File("tree/site.php");

@@ -57,6 +57,14 @@ private:
     std::string m_root;
 };
 
+// Skips the rest of a test that needs root (owners, device nodes, mounts,
+// inode flags, kernel limits) when the tests run as another user.
+#define SKIP_UNLESS_ROOT()                                              \
+    do {                                                                \
+        if (::geteuid() != 0)                                           \
+            GTEST_SKIP() << "needs root: the tests run as another user"; \
+    } while (false)
+
 inline bool Exists(const std::string& path)
 {
     struct stat st {};

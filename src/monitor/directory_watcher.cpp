@@ -33,6 +33,7 @@ void DirectoryWatcher::Run(const std::atomic<bool>& stop)
         return;
     }
     WatchTree("", false, stop);
+    m_notify(WatchNotice::Watching);
     std::vector<platform::RawChange> changes;
     while (!stop) {
         changes.clear();

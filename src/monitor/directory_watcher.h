@@ -15,8 +15,9 @@
 // What a change row's kind field holds.
 enum ChangeKind : uint8_t { kOtherChange = 0, kAdded = 1, kRemoved = 2, kModified = 3, kRenamed = 4 };
 
-// What the watcher has to tell the user besides rows.
-enum class WatchNotice { CannotOpen, Overflow, WatchLimit };
+// What the watcher has to tell besides rows: the user (the first three),
+// or the page (Watching: every folder there was at the start is watched).
+enum class WatchNotice { CannotOpen, Overflow, WatchLimit, Watching };
 
 // Watches a folder tree, one inotify watch per folder, and turns what the
 // kernel reports into change rows: every change its own row, a rename one

@@ -141,6 +141,10 @@ void MonitorPage::StartSearch()
     StartWorker([root = m_watched, notifier, notices, &clock = ui::Ui()](const std::atomic<bool>& stop,
                                                                                   RowSink& sink) {
         const auto notify = [notices](WatchNotice notice) {
+            if (notice == WatchNotice::Watching) {
+                notices->watching = true;
+                return;
+            }
             std::lock_guard lock(notices->mutex);
             notices->waiting.push_back(notice);
         };

@@ -5,6 +5,7 @@
 #include "monitor/directory_watcher.h"
 #include "ui/result_page.h"
 
+#include <atomic>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -24,6 +25,8 @@ public:
 
     void StartSearch() override;
     void StopWatching();
+    // Every folder the watched tree held at Start is watched.
+    bool WatchesInPlace() const { return m_notices && m_notices->watching; }
 
 protected:
     void SetUp() override;
@@ -65,6 +68,7 @@ private:
     struct Notices {
         std::mutex mutex;
         std::vector<WatchNotice> waiting;
+        std::atomic<bool> watching {false}; // the folders there at the start are watched
     };
     std::shared_ptr<Notices> m_notices;
 };

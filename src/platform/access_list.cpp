@@ -26,7 +26,7 @@ struct XattrArgs {
     uint32_t size;
     uint32_t flags;
 };
-std::atomic<bool> g_noGetxattrat {false};
+std::atomic<bool> g_noGetxattrat {false}; // what the kernel told once, for the whole process
 
 int Answer(ssize_t rc)
 {
@@ -135,6 +135,11 @@ bool ReadAccessEntries(int folderFd, const std::string& name, const FolderEntry&
         return false;
     return ReadEntries(folderFd, name, target.stx_mode, target.stx_uid, target.stx_gid, S_ISDIR(target.stx_mode),
                        entries);
+}
+
+void ReadAttributesThroughProc(bool on)
+{
+    g_noGetxattrat = on;
 }
 
 bool ReadAccessEntries(const std::string& path, std::vector<AclEntry>& entries)

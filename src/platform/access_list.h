@@ -29,4 +29,9 @@ bool ReadAccessEntries(int folderFd, const std::string& name, const FolderEntry&
 // The same for a path.
 bool ReadAccessEntries(const std::string& path, std::vector<AclEntry>& entries);
 
+// Reads attributes through /proc/self/fd, as on kernels without getxattrat
+// (before 6.13), also where the call exists: lets tests cover that path.
+// Off again, the call is tried first.
+void ReadAttributesThroughProc(bool on);
+
 } // namespace platform
