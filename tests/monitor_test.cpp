@@ -132,6 +132,14 @@ protected:
         PumpUntil([&] { return page.Model().Count() >= rows; });
         drive.Pump(60); // and nothing more comes
     }
+    // Makes the 10,000 rows the list holds before it clears itself.
+    bool FillToTheClearingPoint()
+    {
+        for (int i = 0; i < 10000; ++i)
+            ::close(::creat((root + "/f" + std::to_string(i)).c_str(), 0644));
+        WaitRows(10000);
+        return page.Model().Count() == 10000;
+    }
     std::vector<std::string> Top() { return {Text(0, 0), Text(0, 2), Text(0, 3), Text(0, 4)}; }
     std::string Text(int row, int column) { return page.Model().Text(row, column); }
 
@@ -238,8 +246,10 @@ TEST_F(MonitorPageTest, FilterAndSwitches)
     ASSERT_EQ(page.Model().Count(), 1);
     EXPECT_EQ(Text(0, 4), root + "/x.aspx");
     std::rename((root + "/a.txt").c_str(), (root + "/a.asp").c_str()); // neither name qualifies
+    t.File("watched/z.asp"); // changes come in order: once this is listed, the rename was seen
     WaitRows(2);
-    EXPECT_EQ(page.Model().Count(), 1);
+    ASSERT_EQ(page.Model().Count(), 2);
+    EXPECT_EQ(Text(0, 4), root + "/z.asp");
 
     drive.Type(IDC_FILTER, "asp"); // no "*." nor ".": everything
     // Additions and modifications off, at once: making a file (which also
@@ -248,8 +258,8 @@ TEST_F(MonitorPageTest, FilterAndSwitches)
     FindControlAs<QAbstractButton>(&page, IDC_WATCH_MODIFY)->click();
     t.File("watched/new.txt");
     ::unlink((root + "/a.asp").c_str());
-    WaitRows(2);
-    ASSERT_EQ(page.Model().Count(), 2);
+    WaitRows(3);
+    ASSERT_EQ(page.Model().Count(), 3);
     EXPECT_EQ(Text(0, 2), "删除");
 }
 
@@ -281,13 +291,9 @@ TEST_F(MonitorPageTest, StopEndsRowsAndRestartNumbersFromOne)
 TEST_F(MonitorPageTest, AutomaticClearPast10000Rows)
 {
     Watch();
-    for (int i = 0; i < 10000; ++i)
-        ::close(::creat((root + "/f" + std::to_string(i)).c_str(), 0644));
-    WaitRows(10000);
-    ASSERT_EQ(page.Model().Count(), 10000);
+    ASSERT_TRUE(FillToTheClearingPoint());
     t.File("watched/the-10001st");
-    for (int i = 0; i < 100 && page.Model().Count() != 0; ++i)
-        drive.Pump(5);
+    PumpUntil([&] { return page.Model().Count() == 0; });
     EXPECT_EQ(page.Model().Count(), 0);
     t.File("watched/next");
     WaitRows(1);
@@ -317,15 +323,11 @@ TEST_F(MonitorPageTest, ExportOldestFirstWithEachRowsOwnDay)
 TEST_F(MonitorPageTest, ExportWritesTheListAsItIsWhenWritten)
 {
     Watch();
-    for (int i = 0; i < 10000; ++i)
-        ::close(::creat((root + "/f" + std::to_string(i)).c_str(), 0644));
-    WaitRows(10000);
-    ASSERT_EQ(page.Model().Count(), 10000);
+    ASSERT_TRUE(FillToTheClearingPoint());
     ui.savePath = t / "changes.log";
     ui.whileAsking = [&] {
         t.File("watched/clears-the-list"); // the 10001st: the list is cleared
-        for (int i = 0; i < 1000 && page.Model().Count() != 0; ++i)
-            drive.Pump(5);
+        PumpUntil([&] { return page.Model().Count() == 0; });
         t.File("watched/after-the-clear");
         WaitRows(1);
     };

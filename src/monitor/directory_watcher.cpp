@@ -107,7 +107,8 @@ void DirectoryWatcher::WatchTree(const std::string& relative, bool reportContent
 bool DirectoryWatcher::Handle(const platform::RawChange& change, const std::atomic<bool>& stop)
 {
     if (change.mask & IN_Q_OVERFLOW) {
-        qCWarning(lcWatch) << "the kernel's queue of changes overflowed: changes were lost";
+        if (!m_toldOverflow)
+            qCWarning(lcWatch) << "the kernel's queue of changes overflowed: changes were lost";
         NoticeOnce(WatchNotice::Overflow);
         return true;
     }
