@@ -1,3 +1,5 @@
+#include "ui/translations.h"
+
 #include <QApplication>
 
 #include <gtest/gtest.h>
@@ -16,6 +18,7 @@ int main(int argc, char** argv)
     setenv("no_proxy", "127.0.0.1,localhost", 1);
     setenv("NO_PROXY", "127.0.0.1,localhost", 1);
     QApplication app(argc, argv);
+    LoadQtTranslations(app); // as the program does: the standard texts are Chinese
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }

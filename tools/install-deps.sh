@@ -6,7 +6,7 @@ set -euo pipefail
 
 packages=(
   cmake g++ make pkg-config
-  qt6-base-dev
+  qt6-base-dev qt6-translations-l10n
   libacl1-dev libcurl4-openssl-dev
   libgtest-dev libgmock-dev
   fonts-wqy-microhei xdg-utils

@@ -1,6 +1,7 @@
 #include "app/application.h"
 #include "platform/display_check.h"
 #include "resources/maker.h"
+#include "ui/translations.h"
 
 #include <QApplication>
 
@@ -21,6 +22,7 @@ int main(int argc, char** argv)
     }
     QApplication app(argc, argv);
     QApplication::setApplicationName(QString::fromUtf8(res::kAppName));
+    LoadQtTranslations(app);
     Application().Run();
     return 0;
 }
