@@ -56,3 +56,13 @@ std::string CutAtCharacter(std::string_view text, size_t maxBytes)
     }
     return std::string(text.substr(0, cut));
 }
+
+std::string SortKeys::Of(std::string_view text)
+{
+    // Lowered before the conversion: no UTF-8 byte of a longer character
+    // looks like an ASCII letter, while a GBK trail byte can.
+    std::string lowered = LowerAscii(text);
+    const bool ascii
+        = std::all_of(lowered.begin(), lowered.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+    return ascii ? lowered : m_gbk.Encode(lowered);
+}

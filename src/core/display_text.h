@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/text_encoding.h"
+
 #include <string>
 #include <string_view>
 
@@ -14,6 +16,18 @@ std::string LowerAscii(std::string_view text);
 // bytes stay: invalid UTF-8 is shown as U+FFFD and exported as "?" by the
 // conversions further on.
 std::string EscapeControls(std::string_view raw);
+
+// Keys that put texts in the list's order: by their bytes in the system
+// code page (GBK), ASCII letters without case. Chinese names so come close
+// to pinyin order (李 C0EE, 王 CDF5, 张 D5C5). Keeps its converter for many
+// keys.
+class SortKeys {
+public:
+    std::string Of(std::string_view text);
+
+private:
+    platform::GbkEncoder m_gbk;
+};
 
 // The longest start of `text` of at most `maxBytes` bytes that does not
 // end inside a UTF-8 character.

@@ -65,10 +65,26 @@ size_t Utf8SequenceLength(std::string_view s)
     return len;
 }
 
+struct GbkEncoder::Converters {
+    Converter gbk {"GBK", "UTF-8"};
+    Converter gb18030 {"GB18030", "UTF-8"};
+};
+
+GbkEncoder::GbkEncoder() : m_converters(std::make_unique<Converters>())
+{
+}
+
+GbkEncoder::~GbkEncoder() = default;
+
 std::string Utf8ToGbk(std::string_view utf8)
 {
-    Converter gbk("GBK", "UTF-8");
-    Converter gb18030("GB18030", "UTF-8");
+    return GbkEncoder().Encode(utf8);
+}
+
+std::string GbkEncoder::Encode(std::string_view utf8)
+{
+    Converter& gbk = m_converters->gbk;
+    Converter& gb18030 = m_converters->gb18030;
     std::string out;
     out.reserve(utf8.size());
     while (!utf8.empty()) {

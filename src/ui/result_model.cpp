@@ -150,8 +150,9 @@ void ResultModel::SortByColumn(int column, bool descending)
 {
     std::vector<std::pair<std::string, uint32_t>> keys;
     keys.reserve(m_rows.size());
+    SortKeys sortKeys;
     for (size_t i = 0; i < m_rows.size(); ++i)
-        keys.emplace_back(LowerAscii(m_columnText(m_rows[i], column)), static_cast<uint32_t>(i));
+        keys.emplace_back(sortKeys.Of(m_columnText(m_rows[i], column)), static_cast<uint32_t>(i));
     auto byText = [](const auto& a, const auto& b) { return a.first < b.first; };
     if (descending)
         std::stable_sort(keys.begin(), keys.end(), [&](const auto& a, const auto& b) { return byText(b, a); });
