@@ -13,6 +13,10 @@ public:
     // The three status steps, then the splash closes.
     void NextStep();
 
+    // Keys and clicks neither close the splash earlier nor delay it:
+    // Escape does nothing.
+    void reject() override {}
+
 protected:
     void paintEvent(QPaintEvent* event) override;
 
