@@ -130,6 +130,27 @@ TEST(ResultModelTest, OneInsertPerBatchNumberedAndChecked)
     EXPECT_EQ(model.Text(1, 1), "C");
 }
 
+// Text columns sort by their GBK bytes, ASCII letters without case: close
+// to pinyin order for Chinese names, as the program always sorted.
+TEST(ResultModelTest, SortsInGbkOrder)
+{
+    ResultModel model({{"名称", Qt::AlignLeft, 92}}, [](const ResultRow& row, int) { return std::string(row.Path()); });
+    std::vector<ResultRow> rows;
+    for (const char* name : {"张三", "Zed", "李四", "abc", "王五", "ABD", "a王", "a李", "b", "\xFF\xFE"})
+        rows.push_back(RowFor(name));
+    model.Append(std::move(rows));
+    model.SortByColumn(0, false);
+    std::vector<std::string> order;
+    for (int row = 0; row < model.Count(); ++row)
+        order.push_back(model.Text(row, 0));
+    // Not valid UTF-8: each byte becomes "?" (0x3F), before the letters.
+    EXPECT_EQ(order, (std::vector<std::string> {"\xFF\xFE", "abc", "ABD", "a李", "a王", "b", "Zed", "李四", "王五",
+                                                 "张三"}));
+    model.SortByColumn(0, true);
+    EXPECT_EQ(model.Text(0, 0), "张三");
+    EXPECT_EQ(model.Text(model.Count() - 1, 0), "\xFF\xFE");
+}
+
 TEST(RowFeedTest, DeliversInOrderFinishesOnceAndNothingAfterStop)
 {
     std::vector<std::string> arrived;

@@ -13,6 +13,7 @@
 #include "ui/dialog_builder.h"
 
 #include <QCoreApplication>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QTimer>
 
@@ -222,11 +223,17 @@ public:
     void Sleep(int milliseconds) override
     {
         FakeUi::Sleep(milliseconds);
-        if (status)
-            texts.push_back(status->text().toStdString());
+        if (!status)
+            return;
+        texts.push_back(status->text().toStdString());
+        QWidget* splash = status->window();
+        visible.push_back(splash->isVisible());
+        // Escape while it waits: handled at the next step's events.
+        QCoreApplication::postEvent(splash, new QKeyEvent(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier));
     }
     QLabel* status = nullptr;
     std::vector<std::string> texts;
+    std::vector<bool> visible;
 };
 
 TEST(SplashTest, StepsInOrderAndClosesItself)
@@ -243,6 +250,7 @@ TEST(SplashTest, StepsInOrderAndClosesItself)
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1)); // the pauses are the clock's
     EXPECT_EQ(ui.sleeps, (std::vector<int> {100, 100, 900}));
     EXPECT_EQ(ui.texts, (std::vector<std::string> {"启动中(20%)...", "启动中(60%)...", "启动中(99%)..."}));
+    EXPECT_EQ(ui.visible, (std::vector<bool> {true, true, true})); // Escape did not close it
 }
 
 TEST_F(ShellTest, AboutBoxClosesItselfAndOpensTheMakersPage)

@@ -7,7 +7,11 @@
 #include "ui/clickable_label.h"
 #include "ui/result_view.h"
 
+#include <QApplication>
+#include <QDropEvent>
 #include <QHeaderView>
+#include <QMimeData>
+#include <QUrl>
 
 #include <gtest/gtest.h>
 
@@ -540,6 +544,23 @@ TEST_F(SizeTimePageTest, DropAndBrowseFillTheFolder)
     EXPECT_EQ(drive.Text(IDC_PATH), t.Root() + "/");
     page.DropPath(t.Root());
     EXPECT_EQ(drive.Text(IDC_PATH), t.Root());
+
+    // Dropped on an edit box, with plain text offered too: the folder field
+    // is filled, as anywhere on the page, and the edit box gets no text.
+    for (int id : {IDC_FILTER, IDC_PATH}) {
+        QMimeData data;
+        data.setUrls({QUrl::fromLocalFile(QString::fromStdString(t / "sub/x.txt"))});
+        data.setText("file://" + QString::fromStdString(t / "sub/x.txt"));
+        QWidget* edit = FindControl(&page, id);
+        const QPoint at = edit->rect().center();
+        QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(edit, &enter);
+        QDropEvent drop(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(edit, &drop);
+        EXPECT_EQ(drive.Text(IDC_PATH), t / "sub/") << id;
+        EXPECT_EQ(drive.Text(IDC_FILTER), "*.*") << id;
+        page.DropPath(t.Root());
+    }
 
     // "浏览.." writes every field back without reading them first.
     const std::string stored = drive.Text(IDC_TIME_FROM);

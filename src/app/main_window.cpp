@@ -15,6 +15,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
+#include <QShortcut>
 #include <QTabWidget>
 
 namespace {
@@ -85,6 +86,8 @@ void MainWindow::SetUp()
     auto* about = FindControlAs<ClickableLabel>(this, res::IDC_ABOUT_LINK);
     about->setStyleSheet("color: #0000ff;");
     connect(about, &ClickableLabel::clicked, this, &MainWindow::OnAboutClicked);
+    // The keyboard's way to the about box, from anywhere in the window.
+    connect(new QShortcut(QKeySequence(Qt::Key_F1), this), &QShortcut::activated, this, &MainWindow::OnAboutClicked);
 
     m_newsTimer.setInterval(5000);
     connect(&m_newsTimer, &QTimer::timeout, this, &MainWindow::ShowNextNews);
@@ -154,7 +157,8 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event)
         const int key = static_cast<QKeyEvent*>(event)->key();
         const bool enterOrEscape = key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Escape;
         auto* widget = watched->isWidgetType() ? static_cast<QWidget*>(watched) : nullptr;
-        if (enterOrEscape && widget && widget->window() == this) {
+        // A clickable text acts on Enter itself.
+        if (enterOrEscape && widget && widget->window() == this && !qobject_cast<ClickableLabel*>(widget)) {
             if (key != Qt::Key_Escape)
                 for (int i = 0; i < 3; ++i)
                     if (Page(i)->isAncestorOf(widget))
@@ -211,7 +215,7 @@ void MainWindow::ShowNextNews()
 void MainWindow::ShowNewsTitle()
 {
     auto* news = FindControlAs<QLabel>(this, res::IDC_NEWS);
-    news->setText(FromUtf8(m_newsTitle));
+    ShowLabelText(news, FromUtf8(m_newsTitle));
     QPalette palette = news->palette();
     palette.setColor(QPalette::WindowText, QColor::fromRgb(::NewsColor(m_newsColor)));
     news->setPalette(palette);

@@ -3,6 +3,7 @@
 #include "resources/maker.h"
 #include "resources/pictures.h"
 #include "resources/resource_ids.h"
+#include "ui/clickable_label.h"
 #include "ui/dialog_builder.h"
 #include "ui/interaction.h"
 
@@ -27,7 +28,7 @@ Splash::Splash()
         auto* label = FindControlAs<QLabel>(this, id);
         label->setStyleSheet("color: white; background: transparent;");
     }
-    FindControlAs<QLabel>(this, res::IDC_SPLASH_VERSION)->setText(QString("Ver") + res::kVersion);
+    ShowLabelText(FindControlAs<QLabel>(this, res::IDC_SPLASH_VERSION), QString("Ver") + res::kVersion);
     m_timer.setSingleShot(true);
     m_timer.setInterval(80);
     connect(&m_timer, &QTimer::timeout, this, &Splash::NextStep);
@@ -43,7 +44,7 @@ void Splash::paintEvent(QPaintEvent*)
 void Splash::Step(const char* text, int pauseMs)
 {
     auto* status = FindControlAs<QLabel>(this, res::IDC_SPLASH_STATUS);
-    status->setText(QString::fromUtf8(text));
+    ShowLabelText(status, QString::fromUtf8(text));
     repaint(status->geometry());
     ProcessWaitingEvents();
     ui::Ui().Sleep(pauseMs);

@@ -1,5 +1,6 @@
 #include "ui/field_exchange.h"
 
+#include "ui/clickable_label.h"
 #include "ui/dialog_builder.h"
 #include "ui/message_box.h"
 
@@ -48,7 +49,7 @@ void FieldExchange::Text(int id, std::string& field)
         if (m_save)
             field = label->text().toStdString();
         else
-            label->setText(ToQString(field));
+            ShowLabelText(label, ToQString(field));
     }
 }
 

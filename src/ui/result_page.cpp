@@ -5,6 +5,7 @@
 #include "resources/maker.h"
 #include "resources/resource_ids.h"
 #include "ui/browse_folder.h"
+#include "ui/clickable_label.h"
 #include "ui/context_menu.h"
 #include "ui/dialog_builder.h"
 #include "ui/message_box.h"
@@ -14,6 +15,7 @@
 #include <QDropEvent>
 #include <QHeaderView>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMimeData>
 #include <QPushButton>
 #include <QStyle>
@@ -47,6 +49,10 @@ void ResultPage::SetUp()
     connect(m_view, &QWidget::customContextMenuRequested, this, &ResultPage::ShowContextMenu);
     connect(m_view, &QAbstractItemView::doubleClicked, this, [this] { OpenFolder(); });
     connect(m_view->horizontalHeader(), &QHeaderView::sectionClicked, this, &ResultPage::OnHeaderClicked);
+    // A file dropped anywhere on the page fills the folder field; the edit
+    // boxes would take it as text ("file:///...") instead.
+    for (QLineEdit* edit : findChildren<QLineEdit*>())
+        edit->setAcceptDrops(false);
     if (auto* browse = FindControlAs<QPushButton>(this, res::IDC_BROWSE))
         connect(browse, &QPushButton::clicked, this, &ResultPage::Browse);
 }
@@ -65,7 +71,8 @@ void ResultPage::resizeEvent(QResizeEvent* event)
 
 void ResultPage::SetStatus(const std::string& text)
 {
-    FindControlAs<QLabel>(this, res::IDC_STATUS)->setText(QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())));
+    ShowLabelText(FindControlAs<QLabel>(this, res::IDC_STATUS),
+                  QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())));
 }
 
 bool ResultPage::CheckFolderText(std::string& folder, const char* tooShort)
