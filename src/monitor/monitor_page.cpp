@@ -140,13 +140,16 @@ void MonitorPage::StartSearch()
     m_notices = notices;
     StartWorker([root = m_watched, notifier, notices, &clock = ui::Ui()](const std::atomic<bool>& stop,
                                                                                   RowSink& sink) {
-        const auto notify = [notices](WatchNotice notice) {
+        const auto notify = [notices, &sink](WatchNotice notice) {
             if (notice == WatchNotice::Watching) {
                 notices->watching = true;
                 return;
             }
-            std::lock_guard lock(notices->mutex);
-            notices->waiting.push_back(notice);
+            {
+                std::lock_guard lock(notices->mutex);
+                notices->waiting.push_back(notice);
+            }
+            sink.Nudge(); // the page shows the boxes when it takes the rows
         };
         DirectoryWatcher watcher(root, *notifier, sink, notify, clock);
         watcher.Run(stop);

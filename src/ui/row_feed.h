@@ -3,15 +3,15 @@
 #include "core/page_worker.h"
 #include "core/row_queue.h"
 
-#include <QTimer>
+#include <QObject>
 
 #include <functional>
 #include <memory>
 #include <vector>
 
 // Hands a page's background job's rows to the user-interface thread. It
-// owns the job's thread (PageWorker), the job's queue and the drain timer
-// that takes the queued rows every 30 ms. The rules it keeps:
+// owns the job's thread (PageWorker) and the job's queue, and takes the
+// queued rows as soon as the queue says they came. The rules it keeps:
 // - rows reach `arrived` on this thread only, in the order found, one
 //   batch at a time: a box shown from `arrived` cannot let the next batch
 //   in through its event loop;
@@ -42,10 +42,13 @@ public:
 
 private:
     void Drain();
+    // Stops the job and unhooks its queue, which is given back.
+    std::shared_ptr<RowQueue> Detach();
 
     Arrived m_arrived;
     std::function<void()> m_finished;
     PageWorker m_worker;
     std::shared_ptr<RowQueue> m_queue; // the running job's; a job left behind keeps its own
-    QTimer m_drainTimer;
+    QObject m_wakeTarget;                // the queue's wake-ups come to this thread through it
+    bool m_delivering = false;
 };
