@@ -1,8 +1,20 @@
 #include "ui/row_feed.h"
 
+namespace {
+
+// Under load, the list takes rows at most this often: a batch per frame
+// instead of a row per wake-up keeps the window smooth (inserting at the
+// top of a long list costs the same for one row as for many).
+constexpr int kMinimumGapMs = 10;
+
+} // namespace
+
 RowFeed::RowFeed(Arrived arrived, std::function<void()> finished)
     : m_arrived(std::move(arrived)), m_finished(std::move(finished))
 {
+    m_later.setSingleShot(true);
+    QObject::connect(&m_later, &QTimer::timeout, [this] { Drain(); });
+    m_sinceDrain.start();
 }
 
 RowFeed::~RowFeed()
@@ -16,7 +28,7 @@ bool RowFeed::Start(Job job)
         return false;
     auto queue = std::make_shared<RowQueue>();
     // Called on the job's thread: posts the drain to this thread.
-    queue->SetWakeUp([this] { QMetaObject::invokeMethod(&m_wakeTarget, [this] { Drain(); }, Qt::QueuedConnection); });
+    queue->SetWakeUp([this] { QMetaObject::invokeMethod(&m_later, [this] { WakeUp(); }, Qt::QueuedConnection); });
     if (!m_worker.Start([queue, job = std::move(job)](const std::atomic<bool>& stop) {
             {
                 RowSink sink(*queue);
@@ -44,6 +56,15 @@ std::shared_ptr<RowQueue> RowFeed::Detach()
     return queue;
 }
 
+void RowFeed::WakeUp()
+{
+    const qint64 since = m_sinceDrain.elapsed();
+    if (since >= kMinimumGapMs)
+        Drain();
+    else if (!m_later.isActive())
+        m_later.start(static_cast<int>(kMinimumGapMs - since));
+}
+
 void RowFeed::Drain()
 {
     // A box shown from `m_arrived` runs an event loop that may bring the
@@ -51,6 +72,7 @@ void RowFeed::Drain()
     if (m_delivering || !m_queue)
         return;
     m_delivering = true;
+    m_later.stop();
     bool finished = false;
     // At least once, also without rows: a nudge brings news beside them.
     for (bool first = true; m_queue; first = false) {
@@ -60,6 +82,7 @@ void RowFeed::Drain()
         m_arrived(std::move(rows));
     }
     m_delivering = false;
+    m_sinceDrain.restart();
     if (finished && m_queue) {
         Stop();
         m_finished();

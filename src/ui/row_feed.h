@@ -3,7 +3,8 @@
 #include "core/page_worker.h"
 #include "core/row_queue.h"
 
-#include <QObject>
+#include <QElapsedTimer>
+#include <QTimer>
 
 #include <functional>
 #include <memory>
@@ -41,6 +42,9 @@ public:
     bool IsRunning() const { return m_queue != nullptr; }
 
 private:
+    // A wake-up from the queue: drains now, or a little later when the
+    // last drain was just now.
+    void WakeUp();
     void Drain();
     // Stops the job and unhooks its queue, which is given back.
     std::shared_ptr<RowQueue> Detach();
@@ -49,6 +53,7 @@ private:
     std::function<void()> m_finished;
     PageWorker m_worker;
     std::shared_ptr<RowQueue> m_queue; // the running job's; a job left behind keeps its own
-    QObject m_wakeTarget;                // the queue's wake-ups come to this thread through it
+    QTimer m_later;            // the queue's wake-ups come to this thread through it, and wait here
+    QElapsedTimer m_sinceDrain;
     bool m_delivering = false;
 };
