@@ -263,6 +263,25 @@ TEST_F(MonitorPageTest, FilterAndSwitches)
     EXPECT_EQ(Text(0, 2), "删除");
 }
 
+// Changes of mode, owner, times or access lists are "其他", listed while
+// that box is ticked.
+TEST_F(MonitorPageTest, AttributeChangesAreOther)
+{
+    const std::string file = t.File("watched/site.php");
+    Watch();
+    ::chmod(file.c_str(), 0600); // 其他 is off at first
+    t.File("watched/sentinel"); // changes come in order: once this is listed, the chmod was seen
+    WaitRows(1);
+    FindControlAs<QAbstractButton>(&page, IDC_WATCH_OTHER)->click();
+    ::chmod(file.c_str(), 0640);
+    WaitRows(2);
+    ASSERT_EQ(page.Model().Count(), 2);
+    EXPECT_EQ(Top(), (std::vector<std::string> {"2", "其他", file, file}));
+    ::utimensat(AT_FDCWD, file.c_str(), nullptr, 0);
+    WaitRows(3);
+    EXPECT_EQ(Text(0, 2), "其他");
+}
+
 TEST_F(MonitorPageTest, StopEndsRowsAndRestartNumbersFromOne)
 {
     Watch();

@@ -145,8 +145,10 @@ bool DirectoryWatcher::Handle(const platform::RawChange& change, const std::atom
             WatchTree(relative + '/', true, stop);
     } else if (change.mask & IN_DELETE) {
         Emit(kRemoved, relative);
-    } else if (change.mask & (IN_MODIFY | IN_ATTRIB | IN_CLOSE_WRITE)) {
+    } else if (change.mask & (IN_MODIFY | IN_CLOSE_WRITE)) {
         Emit(kModified, relative);
+    } else if (change.mask & IN_ATTRIB) {
+        Emit(kOtherChange, relative); // mode, owner, times, access lists
     }
     return true;
 }
