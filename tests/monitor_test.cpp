@@ -12,7 +12,10 @@
 #include <chrono>
 #include <cstdio>
 #include <sys/mount.h>
+#include <sys/resource.h>
 #include <fstream>
+#include <map>
+#include <set>
 #include <thread>
 
 namespace {
@@ -116,7 +119,8 @@ protected:
     {
         drive.Type(IDC_PATH, root);
         drive.Click(IDC_START);
-        PumpUntil([&] { return page.WatchesInPlace(); });
+        // The status says so once every folder is watched.
+        PumpUntil([&] { return page.WatchesInPlace() && drive.Text(IDC_STATUS) != "正在建立监控.."; });
     }
     // Pumps until `done` holds, or a while has passed.
     template <class Condition>
@@ -282,6 +286,64 @@ TEST_F(MonitorPageTest, AttributeChangesAreOther)
     EXPECT_EQ(Text(0, 2), "其他");
 }
 
+// Setting up holds one open folder per level of the tree, not one per
+// folder: a wide tree is watched whole under a small open-file limit.
+TEST_F(MonitorPageTest, WideTreeUnderASmallOpenFileLimit)
+{
+    for (int i = 0; i < 3000; ++i)
+        t.Folder("watched/d" + std::to_string(i));
+    struct rlimit old {};
+    ASSERT_EQ(0, ::getrlimit(RLIMIT_NOFILE, &old));
+    struct rlimit small = old;
+    small.rlim_cur = 256;
+    ASSERT_EQ(0, ::setrlimit(RLIMIT_NOFILE, &small));
+    Watch();
+    ::setrlimit(RLIMIT_NOFILE, &old);
+    EXPECT_EQ(drive.Text(IDC_STATUS), "监控中..");
+    for (const char* folder : {"d0", "d1500", "d2999"})
+        t.File(std::string("watched/") + folder + "/new.php");
+    WaitRows(3);
+    ASSERT_EQ(page.Model().Count(), 3);
+    EXPECT_EQ(Text(0, 4), root + "/d2999/new.php");
+    EXPECT_TRUE(ui.messages.empty());
+}
+
+// The watched folder renamed: rows carry its new path. Then deleted: the
+// page says so and stops.
+TEST_F(MonitorPageTest, WatchedFolderRenamedThenDeleted)
+{
+    Watch();
+    const std::string moved = t / "moved";
+    ASSERT_EQ(0, std::rename(root.c_str(), moved.c_str()));
+    t.File("moved/after-the-move");
+    WaitRows(1);
+    ASSERT_EQ(page.Model().Count(), 1);
+    EXPECT_EQ(Text(0, 4), moved + "/after-the-move");
+    ::unlink((moved + "/after-the-move").c_str());
+    ::rmdir(moved.c_str());
+    PumpUntil([&] { return drive.Enabled(IDC_START); });
+    EXPECT_EQ(drive.Text(IDC_STATUS), "监控的文件夹已被删除或移走，已停止监控。");
+    EXPECT_FALSE(page.IsWorking());
+}
+
+// A new folder filled at once: each file is listed once, whether the scan
+// of the folder or its watch saw it first.
+TEST_F(MonitorPageTest, NewFolderFilesListedOnce)
+{
+    Watch();
+    ::mkdir((root + "/new").c_str(), 0755);
+    for (int i = 0; i < 300; ++i)
+        ::close(::creat((root + "/new/f" + std::to_string(i)).c_str(), 0644));
+    t.File("watched/sentinel"); // changes come in order: once this is listed, all before it were seen
+    PumpUntil([&] { return page.Model().Count() > 0 && Text(0, 4) == root + "/sentinel"; });
+    std::map<std::string, int> listed;
+    for (int row = 0; row < page.Model().Count(); ++row)
+        ++listed[Text(row, 4)];
+    EXPECT_EQ(listed.size(), 302u);
+    for (const auto& [path, times] : listed)
+        EXPECT_EQ(times, 1) << path;
+}
+
 TEST_F(MonitorPageTest, StopEndsRowsAndRestartNumbersFromOne)
 {
     Watch();
@@ -428,18 +490,35 @@ TEST_F(MonitorPageTest, TellsWhenChangesMayBeMissingAndGoesOn)
             GTEST_SKIP() << "cannot change the inotify limits here";
         Watch();
     }
-    // A busy reader: on an idle machine the watcher would keep up.
+    // A busy reader: on an idle machine the watcher would keep up. Folders
+    // made during the overflow get no watch from their creation.
     ui.nowCostMs = 1;
-    for (int i = 0; i < 3000; ++i)
+    for (int i = 0; i < 3000; ++i) {
         ::close(::creat((root + "/f" + std::to_string(i)).c_str(), 0644));
+        if (i % 300 == 150) {
+            const std::string folder = "watched/during" + std::to_string(i);
+            t.Folder(folder);
+            t.File(folder + "/inside");
+        }
+    }
     ui.nowCostMs = 0;
-    drive.Pump(300);
+    PumpUntil([&] { return !ui.messages.empty(); });
     ASSERT_FALSE(ui.messages.empty());
     EXPECT_EQ(ui.messages[0].text, "变化来得太快，系统的变化队列已经溢出：有些变化可能没有列出。监控仍在继续。");
+    // The tree is walked again: the folders made meanwhile are watched,
+    // and what they held is listed.
+    t.File("watched/sentinel");
+    PumpUntil([&] { return page.Model().Count() > 0 && Text(0, 4) == root + "/sentinel"; });
+    std::set<std::string> listed;
+    for (int row = 0; row < page.Model().Count(); ++row)
+        listed.insert(Text(row, 4));
+    for (int i = 150; i < 3000; i += 300)
+        EXPECT_TRUE(listed.count(root + "/during" + std::to_string(i) + "/inside")) << i;
+    for (int i = 150; i < 3000; i += 300)
+        t.File("watched/during" + std::to_string(i) + "/later");
     const int rows = page.Model().Count();
-    t.File("watched/after");
-    WaitRows(rows + 1);
-    EXPECT_EQ(Text(0, 4), root + "/after"); // watching went on
+    WaitRows(rows + 10);
+    EXPECT_EQ(Text(0, 4), root + "/during2850/later"); // watching went on, in those folders too
     page.StopWatching();
 
     ui.messages.clear();

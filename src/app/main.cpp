@@ -1,5 +1,6 @@
 #include "app/application.h"
 #include "platform/display_check.h"
+#include "platform/system_info.h"
 #include "resources/maker.h"
 #include "ui/translations.h"
 
@@ -20,6 +21,7 @@ int main(int argc, char** argv)
                    stderr);
         return 2;
     }
+    platform::RaiseOpenFileLimit();
     QApplication app(argc, argv);
     QApplication::setApplicationName(QString::fromUtf8(res::kAppName));
     LoadQtTranslations(app);

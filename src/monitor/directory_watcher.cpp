@@ -5,6 +5,7 @@
 
 #include <fcntl.h>
 #include <sys/inotify.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -32,7 +33,7 @@ void DirectoryWatcher::Run(const std::atomic<bool>& stop)
         m_notify(WatchNotice::CannotOpen);
         return;
     }
-    WatchTree("", false, stop);
+    WatchTree("", Scan::Initial, stop);
     m_notify(WatchNotice::Watching);
     std::vector<platform::RawChange> changes;
     while (!stop) {
@@ -40,9 +41,22 @@ void DirectoryWatcher::Run(const std::atomic<bool>& stop)
         const auto wait = m_notifier.Read(changes, MillisecondsToNextDeadline());
         if (wait == platform::ChangeNotifier::Wait::Interrupted || wait == platform::ChangeNotifier::Wait::Failed)
             return;
+        // Nothing waits in the kernel's queue: every creation a scan could
+        // also have listed has been seen.
+        if (wait == platform::ChangeNotifier::Wait::Timeout) {
+            m_scanned.clear();
+            m_madeWhileScanned.clear();
+        }
         for (const platform::RawChange& change : changes)
             if (!Handle(change, stop))
                 return;
+        // Removed while we hold it open, the folder sends no event of its
+        // own: its link count tells.
+        if (RootGone()) {
+            m_sink.Flush();
+            m_notify(WatchNotice::FolderGone);
+            return;
+        }
         const auto now = std::chrono::steady_clock::now();
         while (!m_pending.empty() && m_pending.front().deadline <= now) {
             const PendingMove move = m_pending.front();
@@ -55,61 +69,99 @@ void DirectoryWatcher::Run(const std::atomic<bool>& stop)
 
 int DirectoryWatcher::MillisecondsToNextDeadline() const
 {
+    // At least once a second: a watched folder that was removed is noticed
+    // only by looking.
+    constexpr int kLookAgainMs = 1000;
     if (m_pending.empty())
-        return -1;
+        return kLookAgainMs;
     const auto left = m_pending.front().deadline - std::chrono::steady_clock::now();
     return std::max(0, static_cast<int>(std::chrono::ceil<std::chrono::milliseconds>(left).count()));
 }
 
-void DirectoryWatcher::WatchTree(const std::string& relative, bool reportContents, const std::atomic<bool>& stop)
+void DirectoryWatcher::WatchTree(const std::string& relative, Scan scan, const std::atomic<bool>& stop)
 {
-    struct Folder {
+    struct Level {
         std::unique_ptr<platform::FolderListing> listing;
-        std::string relative;
+        std::string relative; // "" or ending in "/"
+        bool report;          // list what it holds as added
     };
-    std::vector<Folder> folders;
-    // Opened down from the watched folder without following a link: a
-    // folder swapped for a link since its change was reported fails here.
+    // Depth first, one open folder per level: the descriptors held grow
+    // with the depth of the tree, never with its breadth.
+    std::vector<Level> levels;
+    auto enter = [&](std::unique_ptr<platform::FolderListing> listing, std::string folder) {
+        if (!listing->IsOpen()) {
+            // Gone again, or swapped for a link, before it could be watched.
+            qCDebug(lcWatch).noquote() << "not watched" << ShownPath(m_root + folder) << ":"
+                                       << ErrorText(listing->Error());
+            return;
+        }
+        const int watch = m_notifier.Watch(listing->Fd());
+        if (watch < 0) {
+            qCWarning(lcWatch).noquote() << "not watched" << ShownPath(m_root + folder) << ":" << ErrorText(errno);
+            if (errno == ENOSPC && !std::exchange(m_toldWatchLimit, true))
+                m_notify(WatchNotice::WatchLimit);
+        }
+        const bool known = watch >= 0 && m_folders.count(watch) != 0;
+        if (watch >= 0) {
+            m_folders[watch] = folder;
+            qCDebug(lcWatch).noquote() << "watching" << ShownPath(m_root + folder);
+        }
+        // A rescan lists what it finds only in folders it had not been watching.
+        const bool report = scan == Scan::NewFolder || (scan == Scan::Rescan && !known);
+        levels.push_back({std::move(listing), std::move(folder), report});
+    };
     std::string leaf;
     const platform::UniqueFd parent = platform::OpenParentBeneath(m_rootFd.Get(), relative, leaf);
-    folders.push_back({std::make_unique<platform::FolderListing>(parent.Get(), leaf.empty() ? "." : leaf), relative});
-    while (!folders.empty() && !stop) {
-        Folder folder = std::move(folders.back());
-        folders.pop_back();
-        if (!folder.listing->IsOpen()) {
-            // Gone again, or swapped for a link, before it could be watched.
-            qCDebug(lcWatch).noquote() << "not watched" << ShownPath(m_root + folder.relative) << ":"
-                                       << ErrorText(folder.listing->Error());
+    enter(std::make_unique<platform::FolderListing>(parent.Get(), leaf.empty() ? "." : leaf), relative);
+
+    platform::FolderEntry entry;
+    while (!levels.empty() && !stop) {
+        Level& level = levels.back();
+        if (!level.listing->Next(entry)) {
+            levels.pop_back();
             continue;
         }
-        const int watch = m_notifier.Watch(folder.listing->Fd());
-        if (watch >= 0) {
-            m_folders[watch] = folder.relative;
-            qCDebug(lcWatch).noquote() << "watching" << ShownPath(m_root + folder.relative);
-        } else {
-            qCWarning(lcWatch).noquote() << "not watched" << ShownPath(m_root + folder.relative) << ":"
-                                         << ErrorText(errno);
-            if (errno == ENOSPC)
-                NoticeOnce(WatchNotice::WatchLimit);
+        const std::string path = level.relative + entry.name;
+        if (level.report) {
+            Emit(kAdded, path);
+            m_scanned[path] = entry.id;
         }
-        platform::FolderEntry entry;
-        while (folder.listing->Next(entry)) {
-            if (reportContents)
-                Emit(kAdded, folder.relative + entry.name);
-            // Links are not followed: what they lead to is not in the tree.
-            if (entry.isFolder)
-                folders.push_back({std::make_unique<platform::FolderListing>(*folder.listing, entry.name),
-                                   folder.relative + entry.name + '/'});
-        }
+        // Links are not followed: what they lead to is not in the tree.
+        if (entry.isFolder)
+            enter(std::make_unique<platform::FolderListing>(*level.listing, entry.name), path + '/');
     }
+}
+
+bool DirectoryWatcher::ListedByScan(const std::string& relative)
+{
+    const auto scanned = m_scanned.find(relative);
+    if (scanned == m_scanned.end())
+        return false;
+    const platform::FileId seen = scanned->second;
+    m_scanned.erase(scanned);
+    std::string leaf;
+    const platform::UniqueFd parent = platform::OpenParentBeneath(m_rootFd.Get(), relative, leaf);
+    platform::FolderEntry now;
+    if (!parent.IsOpen() || !platform::DescribeEntry(parent.Get(), leaf.c_str(), now) || !(now.id == seen))
+        return false;
+    m_madeWhileScanned.insert(relative); // its first writes are part of its making
+    return true;
+}
+
+bool DirectoryWatcher::RootGone() const
+{
+    struct stat st {};
+    return ::fstat(m_rootFd.Get(), &st) != 0 || st.st_nlink == 0;
 }
 
 bool DirectoryWatcher::Handle(const platform::RawChange& change, const std::atomic<bool>& stop)
 {
     if (change.mask & IN_Q_OVERFLOW) {
-        if (!m_toldOverflow)
-            qCWarning(lcWatch) << "the kernel's queue of changes overflowed: changes were lost";
-        NoticeOnce(WatchNotice::Overflow);
+        // Folders made meanwhile have no watch: walk the tree again, watch
+        // them and list what they hold.
+        qCWarning(lcWatch) << "the kernel's queue of changes overflowed: changes were lost; walking the tree again";
+        m_notify(WatchNotice::Overflow);
+        WatchTree("", Scan::Rescan, stop);
         return true;
     }
     const auto folder = m_folders.find(change.watch);
@@ -118,7 +170,13 @@ bool DirectoryWatcher::Handle(const platform::RawChange& change, const std::atom
     if (change.mask & IN_IGNORED) {
         const bool rootGone = folder->second.empty();
         m_folders.erase(folder);
+        if (rootGone)
+            m_notify(WatchNotice::FolderGone);
         return !rootGone;
+    }
+    if ((change.mask & IN_MOVE_SELF) && folder->second.empty()) {
+        FollowRenamedRoot();
+        return true;
     }
     if (change.name.empty())
         return true; // the folder itself; its parent reports it by name
@@ -137,16 +195,19 @@ bool DirectoryWatcher::Handle(const platform::RawChange& change, const std::atom
         } else {
             Emit(kAdded, relative);
             if (isFolder)
-                WatchTree(relative + '/', true, stop);
+                WatchTree(relative + '/', Scan::NewFolder, stop);
         }
     } else if (change.mask & IN_CREATE) {
+        if (ListedByScan(relative))
+            return true; // made after its folder's watch, before the scan: listed once
         Emit(kAdded, relative);
         if (isFolder)
-            WatchTree(relative + '/', true, stop);
+            WatchTree(relative + '/', Scan::NewFolder, stop);
     } else if (change.mask & IN_DELETE) {
         Emit(kRemoved, relative);
     } else if (change.mask & (IN_MODIFY | IN_CLOSE_WRITE)) {
-        Emit(kModified, relative);
+        if (!m_madeWhileScanned.count(relative))
+            Emit(kModified, relative);
     } else if (change.mask & IN_ATTRIB) {
         Emit(kOtherChange, relative); // mode, owner, times, access lists
     }
@@ -190,10 +251,12 @@ void DirectoryWatcher::Emit(ChangeKind kind, const std::string& relative, const 
     m_sink.Add(std::move(row));
 }
 
-void DirectoryWatcher::NoticeOnce(WatchNotice notice)
+void DirectoryWatcher::FollowRenamedRoot()
 {
-    bool& told = notice == WatchNotice::Overflow ? m_toldOverflow : m_toldWatchLimit;
-    if (!told)
-        m_notify(notice);
-    told = true;
+    // The watched folder's own descriptor knows where it is now.
+    const std::string now = platform::PathOfDescriptor(m_rootFd.Get());
+    if (now.empty() || now.find(" (deleted)") != std::string::npos)
+        return;
+    qCDebug(lcWatch).noquote() << "the watched folder is now" << ShownPath(now);
+    m_root = now.back() == '/' ? now : now + '/';
 }

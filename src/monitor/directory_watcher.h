@@ -3,6 +3,7 @@
 #include "core/row_queue.h"
 #include "core/time_text.h"
 #include "platform/change_notifier.h"
+#include "platform/fs_path.h"
 #include "platform/unique_fd.h"
 
 #include <atomic>
@@ -10,14 +11,16 @@
 #include <functional>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 // What a change row's kind field holds.
 enum ChangeKind : uint8_t { kOtherChange = 0, kAdded = 1, kRemoved = 2, kModified = 3, kRenamed = 4 };
 
-// What the watcher has to tell besides rows: the user (the first three),
-// or the page (Watching: every folder there was at the start is watched).
-enum class WatchNotice { CannotOpen, Overflow, WatchLimit, Watching };
+// What the watcher has to tell besides rows: the user (a box), or the page
+// (Watching: every folder there was at the start is watched; FolderGone:
+// the watched folder was deleted or moved away, and watching has ended).
+enum class WatchNotice { CannotOpen, Overflow, WatchLimit, Watching, FolderGone };
 
 // Watches a folder tree, one inotify watch per folder, and turns what the
 // kernel reports into change rows: every change its own row, a rename one
@@ -45,14 +48,24 @@ private:
         std::chrono::steady_clock::time_point deadline;
     };
 
-    void WatchTree(const std::string& relative, bool reportContents, const std::atomic<bool>& stop);
+    // What a walk of (part of) the tree lists: nothing (at Start), all it
+    // finds (a new folder), or what it finds in folders that had no watch
+    // (again after an overflow).
+    enum class Scan { Initial, NewFolder, Rescan };
+    void WatchTree(const std::string& relative, Scan scan, const std::atomic<bool>& stop);
+    // Whether a creation was already listed by the scan of its new folder:
+    // made after the folder's watch and before the scan read it.
+    bool ListedByScan(const std::string& relative);
+    // The watched folder was removed (or cannot be looked at any more).
+    bool RootGone() const;
+    // The watched folder was renamed or moved: rows carry its new path.
+    void FollowRenamedRoot();
     // False when the watched folder itself is gone.
     bool Handle(const platform::RawChange& change, const std::atomic<bool>& stop);
     void EndMove(const PendingMove& move);
     void RenameFolders(const std::string& from, const std::string& to);
     void UnwatchFolders(const std::string& prefix);
     void Emit(ChangeKind kind, const std::string& relative, const std::string& formerRelative = {});
-    void NoticeOnce(WatchNotice notice);
     int MillisecondsToNextDeadline() const;
 
     std::string m_root;
@@ -63,6 +76,7 @@ private:
     Clock& m_clock;
     std::unordered_map<int, std::string> m_folders; // watch → folder relative to the root, "" or ending in "/"
     std::vector<PendingMove> m_pending;             // moves whose other half has not come yet
-    bool m_toldOverflow = false;
+    std::unordered_map<std::string, platform::FileId> m_scanned; // listed by scans, until the queue is empty
+    std::unordered_set<std::string> m_madeWhileScanned;          // listed by a scan and made after its watch
     bool m_toldWatchLimit = false;
 };

@@ -24,6 +24,9 @@ using ui::BoxIcon;
 namespace {
 
 const char* const kCannotOpen = "发生错误！可能是权限不足，无法监控。";
+const char* const kSettingUp = "正在建立监控..";
+const char* const kPartial = "监控中..（部分文件夹未被监控：已达到系统允许监控的文件夹数）";
+const char* const kFolderGone = "监控的文件夹已被删除或移走，已停止监控。";
 const char* const kOverflow = "变化来得太快，系统的变化队列已经溢出：有些变化可能没有列出。监控仍在继续。";
 const char* const kWatchLimit = "文件夹太多，已达到系统允许监控的文件夹数（fs.inotify.max_user_watches）："
                                 "有些文件夹的变化可能没有列出。监控仍在继续。";
@@ -141,15 +144,13 @@ void MonitorPage::StartSearch()
     StartWorker([root = m_watched, notifier, notices, &clock = ui::Ui()](const std::atomic<bool>& stop,
                                                                                   RowSink& sink) {
         const auto notify = [notices, &sink](WatchNotice notice) {
-            if (notice == WatchNotice::Watching) {
+            if (notice == WatchNotice::Watching)
                 notices->watching = true;
-                return;
-            }
             {
                 std::lock_guard lock(notices->mutex);
                 notices->waiting.push_back(notice);
             }
-            sink.Nudge(); // the page shows the boxes when it takes the rows
+            sink.Nudge(); // the page takes the news with the rows
         };
         DirectoryWatcher watcher(root, *notifier, sink, notify, clock);
         watcher.Run(stop);
@@ -157,7 +158,8 @@ void MonitorPage::StartSearch()
     FindControl(this, res::IDC_STOP)->setEnabled(true);
     FindControl(this, res::IDC_START)->setEnabled(false);
     FindControl(this, res::IDC_BROWSE)->setEnabled(false);
-    m_status = "监控中..";
+    m_partial = false;
+    m_status = kSettingUp; // "监控中.." once every folder is watched
     SetStatus(m_status);
 }
 
@@ -174,10 +176,15 @@ void MonitorPage::EndWatch()
 
 void MonitorPage::StopWatching()
 {
+    EndWatchSaying("已停止监控。");
+}
+
+void MonitorPage::EndWatchSaying(const char* status)
+{
     EndWatch();
     for (int id : {res::IDC_PATH, res::IDC_START, res::IDC_BROWSE})
         FindControl(this, id)->setEnabled(true);
-    m_status = "已停止监控。";
+    m_status = status;
     SetStatus(m_status);
     m_count = 0;
 }
@@ -224,10 +231,32 @@ void MonitorPage::ShowNotices()
         std::lock_guard lock(m_notices->mutex);
         notices.swap(m_notices->waiting);
     }
-    for (WatchNotice notice : notices)
-        MessageBox(this, notice == WatchNotice::CannotOpen ? kCannotOpen
-                       : notice == WatchNotice::Overflow  ? kOverflow
-                                                          : kWatchLimit);
+    for (WatchNotice notice : notices) {
+        switch (notice) {
+        case WatchNotice::Watching:
+            m_status = m_partial ? kPartial : "监控中..";
+            SetStatus(m_status);
+            break;
+        case WatchNotice::FolderGone:
+            EndWatchSaying(kFolderGone);
+            return;
+        case WatchNotice::WatchLimit:
+            // Said until Stop, not only in the box.
+            m_partial = true;
+            if (m_status != kSettingUp) {
+                m_status = kPartial;
+                SetStatus(m_status);
+            }
+            MessageBox(this, kWatchLimit);
+            break;
+        case WatchNotice::CannotOpen:
+            MessageBox(this, kCannotOpen);
+            break;
+        case WatchNotice::Overflow:
+            MessageBox(this, kOverflow);
+            break;
+        }
+    }
 }
 
 void MonitorPage::ClearList()

@@ -41,8 +41,11 @@ protected:
     void ClearList() override;
 
 private:
-    // Ends the watch and waits for it; the rows it made are listed.
+    // Ends the watch without waiting on a watcher that does not answer; the
+    // rows it made are listed.
     void EndWatch();
+    // Ends the watch, makes the page idle and shows `status`.
+    void EndWatchSaying(const char* status);
     void UpdateTypeFilter();
     void OnTypeChosen(int index);
     void ShowNotices();
@@ -63,6 +66,7 @@ private:
     std::string m_watched;    // the folder of the running watch, ending in "/"
     std::shared_ptr<platform::ChangeNotifier> m_notifier;
     bool m_ending = false;      // no boxes while the watch is being ended
+    bool m_partial = false;     // the watch limit kept some folders unwatched
     // What the running watch has to tell, shown on this thread; each watch
     // has its own, so one left behind reaches nobody.
     struct Notices {

@@ -27,7 +27,7 @@ int ChangeNotifier::Watch(int folderFd)
 {
     // Reads are not changes; links are never followed into.
     constexpr uint32_t kMask = IN_CREATE | IN_DELETE | IN_MODIFY | IN_ATTRIB | IN_CLOSE_WRITE | IN_MOVED_FROM
-        | IN_MOVED_TO | IN_DELETE_SELF | IN_ONLYDIR | IN_EXCL_UNLINK;
+        | IN_MOVED_TO | IN_DELETE_SELF | IN_MOVE_SELF | IN_ONLYDIR | IN_EXCL_UNLINK;
     // The folder as its descriptor names it: no long path is built.
     const std::string path = "/proc/self/fd/" + std::to_string(folderFd);
     return ::inotify_add_watch(m_fd, path.c_str(), kMask);

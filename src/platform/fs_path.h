@@ -58,4 +58,8 @@ PathKind LookUpPath(const std::string& path);
 // True when something, a link included, dangling or not, has the name `path`.
 bool NameTaken(const std::string& path);
 
+// Where the object an open descriptor stands for is now, as the kernel
+// tells (" (deleted)" appended when it is gone); empty when it cannot.
+std::string PathOfDescriptor(int fd);
+
 } // namespace platform

@@ -11,4 +11,8 @@ std::string ProgramPath();
 // (bookworm)".
 std::string SystemName();
 
+// Raises this process's soft limit of open files to its hard limit, as
+// long-running services do: watching a large tree needs many.
+void RaiseOpenFileLimit();
+
 } // namespace platform
