@@ -1,4 +1,4 @@
-#include "size_time/size_time_criteria.h"
+#include "core/name_filter.h"
 
 #include "core/display_text.h"
 
