@@ -514,11 +514,16 @@ TEST_F(MonitorPageTest, TellsWhenChangesMayBeMissingAndGoesOn)
         listed.insert(Text(row, 4));
     for (int i = 150; i < 3000; i += 300)
         EXPECT_TRUE(listed.count(root + "/during" + std::to_string(i) + "/inside")) << i;
+    // Watching goes on, in those folders too.
     for (int i = 150; i < 3000; i += 300)
         t.File("watched/during" + std::to_string(i) + "/later");
-    const int rows = page.Model().Count();
-    WaitRows(rows + 10);
-    EXPECT_EQ(Text(0, 4), root + "/during2850/later"); // watching went on, in those folders too
+    t.File("watched/sentinel2");
+    PumpUntil([&] { return page.Model().Count() > 0 && Text(0, 4) == root + "/sentinel2"; });
+    listed.clear();
+    for (int row = 0; row < page.Model().Count(); ++row)
+        listed.insert(Text(row, 4));
+    for (int i = 150; i < 3000; i += 300)
+        EXPECT_TRUE(listed.count(root + "/during" + std::to_string(i) + "/later")) << i;
     page.StopWatching();
 
     ui.messages.clear();
