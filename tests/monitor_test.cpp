@@ -512,8 +512,10 @@ TEST_F(MonitorPageTest, TellsWhenChangesMayBeMissingAndGoesOn)
     std::set<std::string> listed;
     for (int row = 0; row < page.Model().Count(); ++row)
         listed.insert(Text(row, 4));
-    for (int i = 150; i < 3000; i += 300)
+    for (int i = 150; i < 3000; i += 300) {
+        EXPECT_TRUE(listed.count(root + "/during" + std::to_string(i))) << i;
         EXPECT_TRUE(listed.count(root + "/during" + std::to_string(i) + "/inside")) << i;
+    }
     // Watching goes on, in those folders too.
     for (int i = 150; i < 3000; i += 300)
         t.File("watched/during" + std::to_string(i) + "/later");

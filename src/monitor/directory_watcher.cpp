@@ -43,10 +43,8 @@ void DirectoryWatcher::Run(const std::atomic<bool>& stop)
             return;
         // Nothing waits in the kernel's queue: every creation a scan could
         // also have listed has been seen.
-        if (wait == platform::ChangeNotifier::Wait::Timeout) {
+        if (wait == platform::ChangeNotifier::Wait::Timeout)
             m_scanned.clear();
-            m_madeWhileScanned.clear();
-        }
         for (const platform::RawChange& change : changes)
             if (!Handle(change, stop))
                 return;
@@ -106,8 +104,11 @@ void DirectoryWatcher::WatchTree(const std::string& relative, Scan scan, const s
             m_folders[watch] = folder;
             qCDebug(lcWatch).noquote() << "watching" << ShownPath(m_root + folder);
         }
-        // A rescan lists what it finds only in folders it had not been watching.
+        // A rescan lists what it finds only in folders it had not been
+        // watching, and such a folder itself: its creation went unseen.
         const bool report = scan == Scan::NewFolder || (scan == Scan::Rescan && !known);
+        if (scan == Scan::Rescan && !known && !folder.empty())
+            Emit(kAdded, folder.substr(0, folder.size() - 1));
         levels.push_back({std::move(listing), std::move(folder), report});
     };
     std::string leaf;
@@ -137,15 +138,10 @@ bool DirectoryWatcher::ListedByScan(const std::string& relative)
     const auto scanned = m_scanned.find(relative);
     if (scanned == m_scanned.end())
         return false;
-    const platform::FileId seen = scanned->second;
-    m_scanned.erase(scanned);
     std::string leaf;
     const platform::UniqueFd parent = platform::OpenParentBeneath(m_rootFd.Get(), relative, leaf);
     platform::FolderEntry now;
-    if (!parent.IsOpen() || !platform::DescribeEntry(parent.Get(), leaf.c_str(), now) || !(now.id == seen))
-        return false;
-    m_madeWhileScanned.insert(relative); // its first writes are part of its making
-    return true;
+    return parent.IsOpen() && platform::DescribeEntry(parent.Get(), leaf.c_str(), now) && now.id == scanned->second;
 }
 
 bool DirectoryWatcher::RootGone() const
@@ -183,6 +179,7 @@ bool DirectoryWatcher::Handle(const platform::RawChange& change, const std::atom
     const std::string relative = folder->second + change.name;
     const bool isFolder = change.mask & IN_ISDIR;
     if (change.mask & IN_MOVED_FROM) {
+        m_scanned.erase(relative);
         m_pending.push_back({change.cookie, relative, isFolder, std::chrono::steady_clock::now() + kMoveWait});
     } else if (change.mask & IN_MOVED_TO) {
         const auto from = std::find_if(m_pending.begin(), m_pending.end(),
@@ -204,9 +201,11 @@ bool DirectoryWatcher::Handle(const platform::RawChange& change, const std::atom
         if (isFolder)
             WatchTree(relative + '/', Scan::NewFolder, stop);
     } else if (change.mask & IN_DELETE) {
+        m_scanned.erase(relative); // a file made again under the name is new
         Emit(kRemoved, relative);
     } else if (change.mask & (IN_MODIFY | IN_CLOSE_WRITE)) {
-        if (!m_madeWhileScanned.count(relative))
+        // The writes that made a file a scan listed are part of its making.
+        if (!m_scanned.count(relative))
             Emit(kModified, relative);
     } else if (change.mask & IN_ATTRIB) {
         Emit(kOtherChange, relative); // mode, owner, times, access lists

@@ -11,7 +11,6 @@
 #include <functional>
 #include <string>
 #include <unordered_map>
-#include <unordered_set>
 #include <vector>
 
 // What a change row's kind field holds.
@@ -53,8 +52,9 @@ private:
     // (again after an overflow).
     enum class Scan { Initial, NewFolder, Rescan };
     void WatchTree(const std::string& relative, Scan scan, const std::atomic<bool>& stop);
-    // Whether a creation was already listed by the scan of its new folder:
-    // made after the folder's watch and before the scan read it.
+    // Whether a creation was already listed by the scan of its new folder
+    // (made after the folder's watch and before the scan read it): the
+    // same object is still there under the name.
     bool ListedByScan(const std::string& relative);
     // The watched folder was removed (or cannot be looked at any more).
     bool RootGone() const;
@@ -77,6 +77,5 @@ private:
     std::unordered_map<int, std::string> m_folders; // watch → folder relative to the root, "" or ending in "/"
     std::vector<PendingMove> m_pending;             // moves whose other half has not come yet
     std::unordered_map<std::string, platform::FileId> m_scanned; // listed by scans, until the queue is empty
-    std::unordered_set<std::string> m_madeWhileScanned;          // listed by a scan and made after its watch
     bool m_toldWatchLimit = false;
 };
