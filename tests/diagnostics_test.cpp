@@ -3,7 +3,7 @@
 #include "core/file_services.h"
 #include "core/operation_log.h"
 #include "fake_ui.h"
-#include "monitor/directory_watcher.h"
+#include "monitor/tree_watch.h"
 #include "size_time/size_time_walk.h"
 #include "temp_tree.h"
 
@@ -78,10 +78,10 @@ TEST(DiagnosticsTest, FailuresAreLoggedWithPathAndReason)
     EXPECT_FALSE(DeleteFound(t.Root() + "/", missing, {}));
     OperationLog log(missing + "/", ui);
     EXPECT_EQ(log.Write("1\t新增\tx", true, true), 0);
-    platform::ChangeNotifier notifier;
     {
         RowSink sink(queue);
-        DirectoryWatcher(missing + "/", notifier, sink, [](WatchNotice) {}, ui).Run(stop);
+        const platform::WakeUp wake;
+        WatchFolderTree(missing + "/", WatchBackend::Automatic, wake, sink, [](WatchNotice) {}, ui, stop);
     }
 
     const struct {

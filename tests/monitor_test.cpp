@@ -12,6 +12,8 @@
 #include <chrono>
 #include <cstdio>
 #include <sys/mount.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
 #include <sys/resource.h>
 #include <fstream>
 #include <map>
@@ -21,6 +23,14 @@
 namespace {
 
 using namespace res;
+
+// The name the kernel keeps for this process's program.
+std::string ProgramName()
+{
+    char name[16] = {};
+    ::prctl(PR_GET_NAME, name);
+    return name;
+}
 
 TEST(LogTest, OneGbkFilePerDayWithStampedLines)
 {
@@ -117,6 +127,7 @@ protected:
 
     void Watch()
     {
+        page.UseBackend(backend);
         drive.Type(IDC_PATH, root);
         drive.Click(IDC_START);
         // The status says so once every folder is watched.
@@ -147,6 +158,7 @@ protected:
     std::vector<std::string> Top() { return {Text(0, 0), Text(0, 2), Text(0, 3), Text(0, 4)}; }
     std::string Text(int row, int column) { return page.Model().Text(row, column); }
 
+    WatchBackend backend = WatchBackend::Automatic;
     ScopedTimeZone zone {"UTC0"};
     FakeUi ui;
     TempTree t;
@@ -156,7 +168,30 @@ protected:
     std::string root, outside;
 };
 
-TEST_F(MonitorPageTest, RealChangesBecomeRows)
+// The tests of what is listed, run for each way of watching the machine
+// allows: file systems whole (as root) and a watch per folder.
+class BackendTest : public MonitorPageTest, public ::testing::WithParamInterface<WatchBackend> {
+protected:
+    BackendTest() { backend = GetParam(); }
+    void SetUp() override
+    {
+        if (backend == WatchBackend::WholeFileSystem)
+            SKIP_UNLESS_ROOT();
+    }
+    void Watch()
+    {
+        MonitorPageTest::Watch();
+        ASSERT_EQ(page.WatchesWholeFileSystem(), backend == WatchBackend::WholeFileSystem);
+    }
+};
+
+INSTANTIATE_TEST_SUITE_P(Monitor, BackendTest,
+                         ::testing::Values(WatchBackend::WholeFileSystem, WatchBackend::PerFolder),
+                         [](const auto& info) {
+                             return info.param == WatchBackend::WholeFileSystem ? "WholeFileSystem" : "PerFolder";
+                         });
+
+TEST_P(BackendTest, RealChangesBecomeRows)
 {
     ui.SetLocalNow(2020, 3, 5, 9, 5, 3);
     Watch();
@@ -211,16 +246,58 @@ TEST_F(MonitorPageTest, RealChangesBecomeRows)
     EXPECT_EQ(Text(0, 4), root + "/renamed/later.txt");
     EXPECT_EQ(Text(0, 2), "新增");
 
+    // The process that made it, where the kernel tells.
+    const std::string process = backend == WatchBackend::WholeFileSystem
+        ? std::to_string(::getpid()) + " " + ProgramName()
+        : "";
+    EXPECT_EQ(Text(0, 5), process);
     drive.Select({0});
     page.ShowDetails();
     EXPECT_EQ(ui.messages.back().text, "ID:" + Text(0, 0) + "\n\n时间:9:5:3\n\n类型:新增\n\n文件:" + root
-                  + "/renamed/later.txt\n\n备注:" + root + "/renamed/later.txt");
+                  + "/renamed/later.txt\n\n备注:" + root + "/renamed/later.txt"
+                  + (process.empty() ? "" : "\n\n进程:" + process));
     EXPECT_EQ(ui.messages.back().icon, ui::BoxIcon::Warning);
+}
+
+// Mounts inside the tree: a folder from elsewhere bound in, and a file
+// system of its own. Changes in them are listed under their paths inside
+// the tree, also when made through the folder's other path.
+TEST_P(BackendTest, MountsInsideTheTree)
+{
+    SKIP_UNLESS_ROOT();
+    const std::string bound = t.Folder("watched/bound"), own = t.Folder("watched/own");
+    t.Folder("outside/data");
+    t.Folder("outside/data/deep");
+    if (::mount(outside.c_str(), bound.c_str(), nullptr, MS_BIND | MS_REC, nullptr) != 0
+        || ::mount("tmpfs", own.c_str(), "tmpfs", 0, "size=1m") != 0)
+        GTEST_SKIP() << "cannot mount here";
+    struct Unmount {
+        std::vector<std::string> points;
+        ~Unmount()
+        {
+            for (const std::string& point : points)
+                ::umount2(point.c_str(), MNT_DETACH);
+        }
+    } unmount {{bound, own}};
+    t.Folder("watched/own/sub");
+    Watch();
+    const std::string steps[][2] = {
+        {outside + "/data/deep/x.php", root + "/bound/data/deep/x.php"}, // made through the other path
+        {bound + "/data/y.php", root + "/bound/data/y.php"},
+        {own + "/sub/z.php", root + "/own/sub/z.php"},
+    };
+    int rows = 0;
+    for (const auto& [made, listed] : steps) {
+        std::ofstream(made) << "x";
+        WaitRows(++rows);
+        ASSERT_EQ(page.Model().Count(), rows) << made;
+        EXPECT_EQ(Top(), (std::vector<std::string> {std::to_string(rows), "新增", listed, listed}));
+    }
 }
 
 // A new folder swapped for a link to a folder outside before the watcher
 // gets to it: nothing outside is listed or watched.
-TEST_F(MonitorPageTest, NeverFollowsALinkSwappedInForANewFolder)
+TEST_P(BackendTest, NeverFollowsALinkSwappedInForANewFolder)
 {
     t.File("outside/secret");
     Watch();
@@ -269,7 +346,7 @@ TEST_F(MonitorPageTest, FilterAndSwitches)
 
 // Changes of mode, owner, times or access lists are "其他", listed while
 // that box is ticked.
-TEST_F(MonitorPageTest, AttributeChangesAreOther)
+TEST_P(BackendTest, AttributeChangesAreOther)
 {
     const std::string file = t.File("watched/site.php");
     Watch();
@@ -290,6 +367,7 @@ TEST_F(MonitorPageTest, AttributeChangesAreOther)
 // folder: a wide tree is watched whole under a small open-file limit.
 TEST_F(MonitorPageTest, WideTreeUnderASmallOpenFileLimit)
 {
+    backend = WatchBackend::PerFolder;
     for (int i = 0; i < 3000; ++i)
         t.Folder("watched/d" + std::to_string(i));
     struct rlimit old {};
@@ -310,7 +388,7 @@ TEST_F(MonitorPageTest, WideTreeUnderASmallOpenFileLimit)
 
 // The watched folder renamed: rows carry its new path. Then deleted: the
 // page says so and stops.
-TEST_F(MonitorPageTest, WatchedFolderRenamedThenDeleted)
+TEST_P(BackendTest, WatchedFolderRenamedThenDeleted)
 {
     Watch();
     const std::string moved = t / "moved";
@@ -326,9 +404,55 @@ TEST_F(MonitorPageTest, WatchedFolderRenamedThenDeleted)
     EXPECT_FALSE(page.IsWorking());
 }
 
+// Each row names the process that made the change, by its id and program;
+// by the id alone when the process has gone before the change was read.
+TEST_F(MonitorPageTest, NamesTheProcess)
+{
+    SKIP_UNLESS_ROOT();
+    backend = WatchBackend::WholeFileSystem;
+    Watch();
+    ASSERT_TRUE(page.WatchesWholeFileSystem());
+    auto makeFileFrom = [&](const char* program, const std::string& name, bool stay) {
+        int ready[2];
+        EXPECT_EQ(0, ::pipe(ready));
+        const pid_t child = ::fork();
+        if (child == 0) {
+            ::prctl(PR_SET_NAME, program);
+            ::close(::creat((root + "/" + name).c_str(), 0644));
+            if (stay) {
+                char c;
+                ::close(ready[1]);
+                [[maybe_unused]] ssize_t n = ::read(ready[0], &c, 1); // until the parent closes its end
+            }
+            ::_exit(0);
+        }
+        ::close(ready[0]);
+        return std::pair {child, ready[1]};
+    };
+    const auto [staying, release] = makeFileFrom("php-fpm", "defaced.php", true);
+    WaitRows(1);
+    ::close(release);
+    ::waitpid(staying, nullptr, 0);
+    ASSERT_EQ(page.Model().Count(), 1);
+    EXPECT_EQ(Text(0, 4), root + "/defaced.php");
+    EXPECT_EQ(Text(0, 5), std::to_string(staying) + " php-fpm");
+
+    ui.nowCostMs = 300; // the watcher is busy with this row while the next process comes and goes
+    t.File("watched/first");
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    const auto [gone, unused] = makeFileFrom("gone", "dropped.php", false);
+    ::close(unused);
+    ::waitpid(gone, nullptr, 0);
+    ui.nowCostMs = 0;
+    WaitRows(3);
+    ASSERT_EQ(page.Model().Count(), 3);
+    EXPECT_EQ(Text(0, 4), root + "/dropped.php");
+    EXPECT_EQ(Text(0, 5), std::to_string(gone));
+}
+
 // A new folder filled at once: each file is listed once, whether the scan
 // of the folder or its watch saw it first.
-TEST_F(MonitorPageTest, NewFolderFilesListedOnce)
+TEST_P(BackendTest, NewFolderFilesListedOnce)
 {
     Watch();
     ::mkdir((root + "/new").c_str(), 0755);
@@ -483,6 +607,7 @@ private:
 TEST_F(MonitorPageTest, TellsWhenChangesMayBeMissingAndGoesOn)
 {
     SKIP_UNLESS_ROOT();
+    backend = WatchBackend::PerFolder; // the whole-file-system queue has no limit
     {
         // A kernel queue of 16 changes overflows in a burst.
         ScopedSetting queue("/proc/sys/fs/inotify/max_queued_events", "16");

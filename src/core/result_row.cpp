@@ -15,11 +15,32 @@ std::pair<size_t, size_t> NameSpan(std::string_view path)
 
 } // namespace
 
+std::string ResultRow::JoinPaths(const std::string& former, const std::string& now, const std::string& process)
+{
+    if (former.empty() && process.empty())
+        return now;
+    std::string joined = former + '\0' + now;
+    if (!process.empty())
+        joined += '\0' + process;
+    return joined;
+}
+
 std::string_view ResultRow::Path() const
 {
     const std::string_view all = path.View();
     const size_t nul = all.find('\0');
-    return nul == std::string_view::npos ? all : all.substr(nul + 1);
+    if (nul == std::string_view::npos)
+        return all;
+    const size_t end = all.find('\0', nul + 1);
+    return all.substr(nul + 1, end == std::string_view::npos ? std::string_view::npos : end - nul - 1);
+}
+
+std::string_view ResultRow::Process() const
+{
+    const std::string_view all = path.View();
+    const size_t nul = all.find('\0');
+    const size_t second = nul == std::string_view::npos ? nul : all.find('\0', nul + 1);
+    return second == std::string_view::npos ? std::string_view() : all.substr(second + 1);
 }
 
 std::string_view ResultRow::FormerPath() const

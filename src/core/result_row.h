@@ -45,7 +45,9 @@ private:
 // page when shown or exported.
 struct ResultRow {
     // Raw bytes: a file's full path, or a folder's path ending in "/". A
-    // rename keeps the former path before a NUL, which no path holds.
+    // change row may also hold the former path of a rename before it, and
+    // the process that made the change after it, each apart by a NUL, which
+    // no path holds.
     CompactText path;
     int64_t number = 0;    // the page's: a size in KB ...
     int64_t time = 0;      // seconds since 1970; 0 for none
@@ -54,10 +56,15 @@ struct ResultRow {
     uint8_t kind = 0;      // the page's: file, folder, event ...
     bool checked = true;
 
+    // What `path` holds for a change; `former` and `process` may be empty.
+    static std::string JoinPaths(const std::string& former, const std::string& now, const std::string& process);
+
     // The path now; for a rename, the new one.
     std::string_view Path() const;
     // The path a rename came from; empty for other rows.
     std::string_view FormerPath() const;
+    // The process that made a change, "1234 php-fpm"; empty when unknown.
+    std::string_view Process() const;
     // The name: the part after the last "/" (for a folder row, of its own
     // path without the final "/").
     std::string_view Name() const;

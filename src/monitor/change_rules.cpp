@@ -1,7 +1,7 @@
 #include "monitor/change_rules.h"
 
 #include "core/display_text.h"
-#include "monitor/directory_watcher.h"
+#include "monitor/watched_tree.h"
 
 const char* EventName(uint8_t kind)
 {

@@ -5,7 +5,6 @@
 #include "core/name_filter.h"
 #include "core/text_format.h"
 #include "core/time_text.h"
-#include "platform/change_notifier.h"
 #include "platform/file_write.h"
 #include "resources/presets.h"
 #include "resources/resource_ids.h"
@@ -56,7 +55,8 @@ ResultListSetup Setup()
                     {"时间", Qt::AlignLeft, 60},
                     {"类型", Qt::AlignLeft, 40},
                     {"详细", Qt::AlignLeft, 300},
-                    {"文件名", Qt::AlignLeft, 116}},
+                    {"文件名", Qt::AlignLeft, 116},
+                    {"进程", Qt::AlignLeft, 100}},
     };
 }
 
@@ -137,23 +137,24 @@ void MonitorPage::StartSearch()
         return; // a folder that does not exist is the watcher's to report
     m_count = 0;
     m_watched = m_path;
-    auto notifier = std::make_shared<platform::ChangeNotifier>();
-    m_notifier = notifier;
+    auto wake = std::make_shared<platform::WakeUp>();
+    m_wake = wake;
     auto notices = std::make_shared<Notices>();
     m_notices = notices;
-    StartWorker([root = m_watched, notifier, notices, &clock = ui::Ui()](const std::atomic<bool>& stop,
-                                                                                  RowSink& sink) {
+    StartWorker([root = m_watched, backend = m_backend, wake, notices, &clock = ui::Ui()](
+                    const std::atomic<bool>& stop, RowSink& sink) {
         const auto notify = [notices, &sink](WatchNotice notice) {
             if (notice == WatchNotice::Watching)
                 notices->watching = true;
+            if (notice == WatchNotice::WholeFileSystem)
+                notices->wholeFileSystem = true;
             {
                 std::lock_guard lock(notices->mutex);
                 notices->waiting.push_back(notice);
             }
             sink.Nudge(); // the page takes the news with the rows
         };
-        DirectoryWatcher watcher(root, *notifier, sink, notify, clock);
-        watcher.Run(stop);
+        WatchFolderTree(root, backend, *wake, sink, notify, clock, stop);
     });
     FindControl(this, res::IDC_STOP)->setEnabled(true);
     FindControl(this, res::IDC_START)->setEnabled(false);
@@ -165,12 +166,12 @@ void MonitorPage::StartSearch()
 
 void MonitorPage::EndWatch()
 {
-    if (m_notifier)
-        m_notifier->Interrupt();
+    if (m_wake)
+        m_wake->Raise();
     m_ending = true;
     StopWorker();
     m_ending = false;
-    m_notifier.reset();
+    m_wake.reset();
     m_notices.reset();
 }
 
@@ -249,6 +250,8 @@ void MonitorPage::ShowNotices()
             }
             MessageBox(this, kWatchLimit);
             break;
+        case WatchNotice::WholeFileSystem:
+            break; // asked through WatchesWholeFileSystem
         case WatchNotice::CannotOpen:
             MessageBox(this, kCannotOpen);
             break;
@@ -285,6 +288,8 @@ std::string MonitorPage::ColumnText(const ResultRow& row, int column) const
         return Detail(row);
     case 4:
         return std::string(row.Path());
+    case 5:
+        return EscapeControls(row.Process()); // a program names itself
     }
     return {};
 }
@@ -294,7 +299,8 @@ std::string MonitorPage::DetailsText(int row) const
     const ResultRow& r = Model().Row(row);
     return "ID:" + ColumnText(r, 0) + "\n\n时间:" + ColumnText(r, 1) + "\n\n类型:" + ColumnText(r, 2)
         + "\n\n文件:" + EscapeControls(CutAtCharacter(ColumnText(r, 4), 259))
-        + "\n\n备注:" + EscapeControls(CutAtCharacter(ColumnText(r, 3), 519));
+        + "\n\n备注:" + EscapeControls(CutAtCharacter(ColumnText(r, 3), 519))
+        + (r.Process().empty() ? std::string() : "\n\n进程:" + ColumnText(r, 5));
 }
 
 std::string MonitorPage::ExportHeader() const

@@ -2,17 +2,13 @@
 
 #include "core/operation_log.h"
 #include "monitor/change_rules.h"
-#include "monitor/directory_watcher.h"
+#include "monitor/tree_watch.h"
 #include "ui/result_page.h"
 
 #include <atomic>
 #include <memory>
 #include <mutex>
 #include <vector>
-
-namespace platform {
-class ChangeNotifier;
-}
 
 // The change monitor page: a folder watched live, its changes listed
 // newest first, filtered by kind and type, optionally logged.
@@ -27,6 +23,10 @@ public:
     void StopWatching();
     // Every folder the watched tree held at Start is watched.
     bool WatchesInPlace() const { return m_notices && m_notices->watching; }
+    // The file systems are watched whole (and rows name the process).
+    bool WatchesWholeFileSystem() const { return m_notices && m_notices->wholeFileSystem; }
+    // How the next Start watches; the best the system allows unless asked.
+    void UseBackend(WatchBackend backend) { m_backend = backend; }
 
 protected:
     void SetUp() override;
@@ -64,7 +64,8 @@ private:
     int m_count = 0;            // rows made since the last reset: the newest row's ID
     std::string m_lastName;    // name of the last change a row was made for
     std::string m_watched;    // the folder of the running watch, ending in "/"
-    std::shared_ptr<platform::ChangeNotifier> m_notifier;
+    WatchBackend m_backend = WatchBackend::Automatic;
+    std::shared_ptr<platform::WakeUp> m_wake; // ends the running watch's wait
     bool m_ending = false;      // no boxes while the watch is being ended
     bool m_partial = false;     // the watch limit kept some folders unwatched
     // What the running watch has to tell, shown on this thread; each watch
@@ -73,6 +74,7 @@ private:
         std::mutex mutex;
         std::vector<WatchNotice> waiting;
         std::atomic<bool> watching {false}; // the folders there at the start are watched
+        std::atomic<bool> wholeFileSystem {false};
     };
     std::shared_ptr<Notices> m_notices;
 };

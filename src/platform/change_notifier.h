@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/wake_up.h"
+
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -17,27 +19,25 @@ struct RawChange {
 // The kernel's change notification for a set of folders, one watch each.
 class ChangeNotifier {
 public:
-    ChangeNotifier();
+    // `wake` ends a wait in Read.
+    explicit ChangeNotifier(const WakeUp& wake);
     ~ChangeNotifier();
     ChangeNotifier(const ChangeNotifier&) = delete;
     ChangeNotifier& operator=(const ChangeNotifier&) = delete;
 
-    bool IsOpen() const { return m_fd >= 0 && m_wake >= 0; }
+    bool IsOpen() const { return m_fd >= 0 && m_wake.IsOpen(); }
     // Watches the open folder `folderFd`; the watch id, or -1 with errno
     // set (ENOSPC: the system's limit of watches is reached).
     int Watch(int folderFd);
     void Unwatch(int watch);
 
-    enum class Wait { Changes, Timeout, Interrupted, Failed };
-    // Waits up to `timeoutMs` (-1: no limit) and appends what was reported.
-    Wait Read(std::vector<RawChange>& changes, int timeoutMs);
-    // Makes Read return Interrupted at once, now and from then on; safe
-    // from any thread.
-    void Interrupt();
+    // Waits up to `timeoutMs` (-1: no limit) and appends what was reported
+    // (Ready).
+    WakeUp::Wait Read(std::vector<RawChange>& changes, int timeoutMs);
 
 private:
     int m_fd = -1;
-    int m_wake = -1;
+    const WakeUp& m_wake;
 };
 
 } // namespace platform

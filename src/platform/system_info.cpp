@@ -50,4 +50,12 @@ void RaiseOpenFileLimit()
     }
 }
 
+std::string ProcessText(int pid)
+{
+    std::ifstream comm("/proc/" + std::to_string(pid) + "/comm");
+    std::string name;
+    std::getline(comm, name);
+    return name.empty() ? std::to_string(pid) : std::to_string(pid) + " " + name;
+}
+
 } // namespace platform

@@ -15,4 +15,8 @@ std::string SystemName();
 // long-running services do: watching a large tree needs many.
 void RaiseOpenFileLimit();
 
+// "1234 php-fpm": a process's id and the name of its program, or the id
+// alone when the process has already gone.
+std::string ProcessText(int pid);
+
 } // namespace platform

@@ -1,0 +1,169 @@
+#include "monitor/file_system_watcher.h"
+
+#include "core/diagnostics.h"
+#include "platform/folder_listing.h"
+#include "platform/fs_path.h"
+#include "platform/mount_table.h"
+#include "platform/system_info.h"
+
+#include <sys/fanotify.h>
+
+#include <set>
+#include <vector>
+
+FileSystemWatcher::FileSystemWatcher(WatchedTree& tree, platform::FileSystemNotifier& notifier)
+    : m_tree(tree), m_notifier(notifier)
+{
+}
+
+bool FileSystemWatcher::Mark()
+{
+    m_rootKey = platform::KeyOf(m_tree.RootFd());
+    if (m_rootKey.empty() || !m_notifier.IsOpen()) {
+        qCDebug(lcWatch) << "file systems cannot be watched whole:" << ErrorText(errno);
+        return false;
+    }
+    const std::string where = platform::PathOfDescriptor(m_tree.RootFd());
+    std::vector<std::string> folders {""};
+    for (const std::string& mount : platform::MountPointsBelow(where))
+        folders.push_back(mount);
+    std::set<uint32_t> marked;
+    for (const std::string& folder : folders) {
+        // Opened down from the watched folder without following a link, so
+        // a name in the mount table cannot lead out of the tree.
+        std::string leaf;
+        const platform::UniqueFd parent = platform::OpenParentBeneath(m_tree.RootFd(), folder, leaf);
+        const platform::FolderListing listing(parent.Get(), leaf.empty() ? "." : leaf);
+        if (!listing.IsOpen() || listing.OnPseudoFileSystem() || !marked.insert(listing.Id().device).second)
+            continue; // hidden under another mount, or not walked either
+        if (!m_notifier.MarkFileSystem(listing.Fd())) {
+            qCDebug(lcWatch).noquote() << "the file system of" << ShownPath(m_tree.Root() + folder)
+                                       << "cannot be watched whole:" << ErrorText(errno);
+            return false;
+        }
+    }
+    return true;
+}
+
+void FileSystemWatcher::Run(const std::atomic<bool>& stop)
+{
+    m_tree.Tell(WatchNotice::WholeFileSystem);
+    m_tree.Tell(WatchNotice::Watching);
+    // Changes made meanwhile wait in the kernel's queue.
+    LearnTree("", Scan::Initial, stop);
+    std::vector<platform::FileSystemChange> changes;
+    while (!stop) {
+        changes.clear();
+        bool overflowed = false;
+        // At least once a second: a watched folder that was removed is
+        // noticed only by looking.
+        const auto wait = m_notifier.Read(changes, overflowed, 1000);
+        if (wait == platform::WakeUp::Wait::Interrupted || wait == platform::WakeUp::Wait::Failed)
+            return;
+        if (wait == platform::WakeUp::Wait::Timeout)
+            m_tree.QueueEmpty();
+        m_processes.clear(); // a process id may be another's later
+        for (const platform::FileSystemChange& change : changes)
+            Handle(change, stop);
+        if (overflowed) {
+            qCWarning(lcWatch) << "the kernel's queue of changes overflowed: changes were lost; walking the tree again";
+            m_tree.Tell(WatchNotice::Overflow);
+            LearnTree("", Scan::Rescan, stop);
+        }
+        if (m_tree.RootGone()) {
+            m_tree.Flush();
+            m_tree.Tell(WatchNotice::FolderGone);
+            return;
+        }
+        m_tree.Flush();
+    }
+}
+
+void FileSystemWatcher::LearnTree(const std::string& relative, Scan scan, const std::atomic<bool>& stop)
+{
+    m_tree.Scan(relative, scan, [&](const platform::FolderListing& listing, const std::string& folder) {
+        const platform::ObjectKey key = platform::KeyOf(listing.Fd());
+        const bool known = !key.empty() && m_folders.Find(key) != nullptr;
+        if (!key.empty())
+            m_folders.Set(key, folder);
+        return known;
+    }, stop);
+}
+
+const std::string& FileSystemWatcher::ProcessText(int pid)
+{
+    auto [it, added] = m_processes.try_emplace(pid);
+    if (added)
+        it->second = platform::ProcessText(pid);
+    return it->second;
+}
+
+void FileSystemWatcher::Handle(const platform::FileSystemChange& change, const std::atomic<bool>& stop)
+{
+    const std::string& process = ProcessText(change.pid);
+    if (change.mask & FAN_RENAME) {
+        HandleRename(change, process, stop);
+        return;
+    }
+    const std::string* folder = m_folders.Find(change.folder);
+    if (!folder)
+        return; // elsewhere on the file system
+    const bool isFolder = change.mask & FAN_ONDIR;
+    std::string relative;
+    if (change.name == ".") {
+        if (folder->empty())
+            return; // the watched folder's own attributes
+        relative = folder->substr(0, folder->size() - 1);
+    } else {
+        relative = *folder + change.name;
+    }
+    // Changes of one object waiting together come as one; they happened in
+    // this order.
+    if (change.mask & FAN_CREATE) {
+        if (isFolder && !change.object.empty())
+            m_folders.Set(change.object, relative + '/');
+        if (!m_tree.ListedByScan(relative))
+            m_tree.Emit(kAdded, relative, {}, process);
+    }
+    if ((change.mask & (FAN_MODIFY | FAN_CLOSE_WRITE)) && !isFolder && !m_tree.WasScanned(relative))
+        m_tree.Emit(kModified, relative, {}, process);
+    if (change.mask & FAN_ATTRIB)
+        m_tree.Emit(kOtherChange, relative, {}, process);
+    if (change.mask & FAN_DELETE) {
+        m_tree.ForgetScanned(relative);
+        m_tree.Emit(kRemoved, relative, {}, process);
+        if (isFolder)
+            m_folders.Erase(change.object);
+    }
+}
+
+void FileSystemWatcher::HandleRename(const platform::FileSystemChange& change, const std::string& process,
+                                     const std::atomic<bool>& stop)
+{
+    if (change.object == m_rootKey) {
+        m_tree.FollowRenamedRoot();
+        return;
+    }
+    const std::string* fromFolder = m_folders.Find(change.folder);
+    const std::string* toFolder = m_folders.Find(change.newFolder);
+    const bool isFolder = change.mask & FAN_ONDIR;
+    const std::string from = fromFolder ? *fromFolder + change.name : std::string();
+    const std::string to = toFolder ? *toFolder + change.newName : std::string();
+    if (fromFolder)
+        m_tree.ForgetScanned(from);
+    if (fromFolder && toFolder) {
+        m_tree.Emit(kRenamed, to, from, process);
+        if (isFolder)
+            m_folders.Move(from + '/', to + '/');
+    } else if (fromFolder) {
+        // Moved out of the tree.
+        m_tree.Emit(kRemoved, from, {}, process);
+        if (isFolder)
+            m_folders.EraseUnder(from + '/', [](const platform::ObjectKey&) {});
+    } else if (toFolder) {
+        // Moved in: what it holds is new here too.
+        m_tree.Emit(kAdded, to, {}, process);
+        if (isFolder)
+            LearnTree(to + '/', Scan::NewFolder, stop);
+    }
+}

@@ -1,0 +1,20 @@
+#pragma once
+
+#include "core/row_queue.h"
+#include "core/time_text.h"
+#include "monitor/watched_tree.h"
+#include "platform/wake_up.h"
+
+#include <atomic>
+#include <string>
+
+// How a tree is watched: its file systems whole where the program may
+// (administrator, a recent kernel, file systems that give handles), or a
+// watch on each folder.
+enum class WatchBackend { Automatic, WholeFileSystem, PerFolder };
+
+// Watches the folder `root` (ending in "/") and its tree, turning changes
+// into rows for `sink` and telling `notify` what the user or the page has
+// to know, until `stop` or `wake` is raised or the folder goes.
+void WatchFolderTree(const std::string& root, WatchBackend backend, const platform::WakeUp& wake, RowSink& sink,
+                     const WatchedTree::Notify& notify, Clock& clock, const std::atomic<bool>& stop);

@@ -1,0 +1,48 @@
+#include "platform/mount_table.h"
+
+#include <fstream>
+#include <sstream>
+
+namespace platform {
+
+namespace {
+
+// The mount table writes a space, tab, newline and backslash in a path as
+// an octal escape.
+std::string Unescape(const std::string& field)
+{
+    auto octal = [&](size_t at) { return at < field.size() && field[at] >= '0' && field[at] <= '7'; };
+    std::string text;
+    for (size_t i = 0; i < field.size(); ++i) {
+        if (field[i] == '\\' && octal(i + 1) && octal(i + 2) && octal(i + 3)) {
+            text += static_cast<char>((field[i + 1] - '0') * 64 + (field[i + 2] - '0') * 8 + (field[i + 3] - '0'));
+            i += 3;
+        } else {
+            text += field[i];
+        }
+    }
+    return text;
+}
+
+} // namespace
+
+std::vector<std::string> MountPointsBelow(const std::string& folder)
+{
+    const std::string prefix = folder == "/" ? "/" : folder + "/";
+    std::vector<std::string> below;
+    std::ifstream table("/proc/self/mountinfo");
+    std::string line;
+    while (std::getline(table, line)) {
+        // id, parent id, device, root within its file system, mount point ...
+        std::istringstream fields(line);
+        std::string id, parent, device, root, point;
+        if (!(fields >> id >> parent >> device >> root >> point))
+            continue;
+        point = Unescape(point);
+        if (point.size() > prefix.size() && point.compare(0, prefix.size(), prefix) == 0)
+            below.push_back(point.substr(prefix.size()));
+    }
+    return below;
+}
+
+} // namespace platform

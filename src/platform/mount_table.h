@@ -1,0 +1,13 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace platform {
+
+// The mount points strictly below `folder` (an absolute path without links,
+// no final "/"), as this process sees them; relative to `folder`, in the
+// order they were mounted.
+std::vector<std::string> MountPointsBelow(const std::string& folder);
+
+} // namespace platform
