@@ -1,10 +1,12 @@
 // Watches a fresh two-level tree with the monitor page, makes a burst of
 // 20,000 file operations in it, and counts what reached the list and how
-// fast; then makes the same burst under inotifywait -m -r for comparison.
+// fast, for each way of watching the machine allows; then the same burst
+// under inotifywait -m -r for comparison; a burst of 200,000 operations;
+// and the time from Start to watching in place on 200,000 folders, beside
+// the time inotifywait -r takes to set up its watches.
 //   bench_monitor [operations]   (default 20000)
 
 #include "bench_support.h"
-#include "monitor/directory_watcher.h"
 #include "monitor/monitor_page.h"
 #include "resources/resource_ids.h"
 #include "ui/dialog_builder.h"
@@ -25,6 +27,8 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <fstream>
 #include <map>
 #include <mutex>
 #include <string>
@@ -48,14 +52,20 @@ void Write(const std::string& path, const char* text)
     ::close(fd);
 }
 
-std::string MakeTree(const std::string& name)
+void Remove(const std::string& path)
+{
+    [[maybe_unused]] int rc = std::system(("rm -rf '" + path + "'").c_str());
+}
+
+// A fresh tree of `wide` folders with `deep` folders in each.
+std::string MakeTree(const std::string& name, int wide = 10, int deep = 10)
 {
     const std::string root = "/tmp/" + name;
-    [[maybe_unused]] int rc = std::system(("rm -rf '" + root + "'").c_str());
+    Remove(root);
     ::mkdir(root.c_str(), 0755);
-    for (int a = 0; a < 10; ++a) {
+    for (int a = 0; a < wide; ++a) {
         ::mkdir((root + "/d" + std::to_string(a)).c_str(), 0755);
-        for (int b = 0; b < 10; ++b)
+        for (int b = 0; b < deep; ++b)
             ::mkdir((root + "/d" + std::to_string(a) + "/e" + std::to_string(b)).c_str(), 0755);
     }
     return root;
@@ -109,6 +119,114 @@ double Percentile(std::vector<double> values, double p)
     return values[static_cast<size_t>(p * static_cast<double>(values.size() - 1))];
 }
 
+const char* BackendName(bool wholeFileSystem)
+{
+    return wholeFileSystem ? "fanotify" : "inotify";
+}
+
+// A monitor page with automatic clearing off, watching `root`.
+struct WatchingPage {
+    WatchingPage(OperationLog& log, WatchBackend backend, const std::string& root) : page(log)
+    {
+        page.Create(res::IDD_MONITOR_PAGE, nullptr);
+        FindControlAs<QAbstractButton>(&page, res::IDC_AUTO_CLEAR)->click();
+        FindControlAs<QLineEdit>(&page, res::IDC_PATH)->setText(QString::fromStdString(root));
+        page.UseBackend(backend);
+        const auto start = Stopwatch::now();
+        page.StartSearch();
+        while (!page.WatchesInPlace() && page.IsWorking())
+            QApplication::processEvents(QEventLoop::AllEvents, 1);
+        readySeconds = SecondsSince(start);
+    }
+    ~WatchingPage() { page.StopWatching(); }
+    MonitorPage page;
+    double readySeconds = 0;
+};
+
+struct BurstResult {
+    size_t made = 0, lost = 0, beyond = 0, listed = 0, attributed = 0;
+    std::map<std::string, size_t> lostByEvent;
+    double p50 = 0, p95 = 0;
+};
+
+// Makes the burst in a fresh tree watched with `backend`, and matches what
+// reached the list with what was done.
+BurstResult MeasureBurst(OperationLog& log, WatchBackend backend, int operations, bool* wholeFileSystem = nullptr)
+{
+    const std::string root = MakeTree("vsk-bench-monitor");
+    BurstResult result;
+    {
+        WatchingPage watching(log, backend, root);
+        MonitorPage& page = watching.page;
+        if (wholeFileSystem)
+            *wholeFileSystem = page.WatchesWholeFileSystem();
+        // When each row reaches the model, by its event and path.
+        std::multimap<std::pair<std::string, std::string>, Stopwatch::time_point> arrived;
+        QObject::connect(&page.Model(), &QAbstractItemModel::rowsInserted,
+                         [&](const QModelIndex&, int first, int last) {
+                             const auto now = Stopwatch::now();
+                             for (int row = first; row <= last; ++row) {
+                                 arrived.insert({{page.Model().Text(row, 2), page.Model().Text(row, 4)}, now});
+                                 result.attributed += !page.Model().Text(row, 5).empty();
+                             }
+                         });
+        std::vector<Expected> expected;
+        std::atomic<bool> burstDone {false};
+        std::thread burst([&] {
+            expected = Burst(root, operations);
+            burstDone = true;
+        });
+        // Let the list fill until the burst is over and nothing came for a second.
+        size_t lastCount = 0;
+        auto quietSince = Stopwatch::now();
+        while (burst.joinable() || Stopwatch::now() - quietSince < std::chrono::seconds(1)) {
+            QApplication::processEvents();
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            const size_t count = static_cast<size_t>(page.Model().Count());
+            if (count != lastCount) {
+                lastCount = count;
+                quietSince = Stopwatch::now();
+            }
+            if (burstDone && burst.joinable())
+                burst.join();
+        }
+        result.listed = static_cast<size_t>(page.Model().Count());
+        std::vector<double> latencies;
+        for (const Expected& change : expected) {
+            const auto it = arrived.find({change.event, change.path});
+            if (it == arrived.end()) {
+                ++result.lost;
+                ++result.lostByEvent[change.event];
+                continue;
+            }
+            latencies.push_back(std::chrono::duration<double, std::milli>(it->second - change.when).count());
+            arrived.erase(it);
+        }
+        result.made = expected.size();
+        result.beyond = arrived.size();
+        result.p50 = Percentile(latencies, 0.5);
+        result.p95 = Percentile(latencies, 0.95);
+    }
+    Remove(root);
+    return result;
+}
+
+// Seconds from starting inotifywait -r on `root` to its watches set up.
+double InotifywaitReadySeconds(const std::string& root)
+{
+    const auto start = Stopwatch::now();
+    FILE* pipe = ::popen(("inotifywait -r -t 1 '" + root + "' 2>&1 >/dev/null").c_str(), "r");
+    if (!pipe)
+        return -1;
+    char line[256];
+    double seconds = -1;
+    while (std::fgets(line, sizeof line, pipe))
+        if (std::strstr(line, "Watches established") && seconds < 0)
+            seconds = SecondsSince(start);
+    ::pclose(pipe);
+    return seconds;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -118,66 +236,28 @@ int main(int argc, char** argv)
     const int operations = argc > 1 ? std::atoi(argv[1]) : 20000;
     ScriptedUi ui;
     ui::SetUi(&ui);
-
     OperationLog operationLog(OperationLog::DefaultFolder(), ui);
-    MonitorPage page(operationLog);
-    page.Create(res::IDD_MONITOR_PAGE, nullptr);
-    FindControlAs<QAbstractButton>(&page, res::IDC_AUTO_CLEAR)->click(); // automatic clearing off
-    const std::string root = MakeTree("vsk-bench-monitor");
-    FindControlAs<QLineEdit>(&page, res::IDC_PATH)->setText(QString::fromStdString(root));
 
-    // When each row reaches the model, by its event and path.
-    std::multimap<std::pair<std::string, std::string>, Stopwatch::time_point> arrived;
-    QObject::connect(&page.Model(), &QAbstractItemModel::rowsInserted, [&](const QModelIndex&, int first, int last) {
-        const auto now = Stopwatch::now();
-        for (int row = first; row <= last; ++row)
-            arrived.insert({{page.Model().Text(row, 2), page.Model().Text(row, 4)}, now});
-    });
-    page.StartSearch();
-    for (int i = 0; i < 20; ++i) { // the watches are in place
-        QApplication::processEvents();
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    bool wholeFileSystem = false;
+    const BurstResult automatic = MeasureBurst(operationLog, WatchBackend::Automatic, operations, &wholeFileSystem);
+    std::printf("monitor_backend: %s\n", BackendName(wholeFileSystem));
+    auto print = [](const char* backend, const BurstResult& r) {
+        std::printf("[%s] changes made: %zu, rows listed: %zu (%zu beyond the expected)\n", backend, r.made, r.listed,
+                    r.beyond);
+        std::printf("[%s] monitor_lost: %zu", backend, r.lost);
+        for (const auto& [event, count] : r.lostByEvent)
+            std::printf(" (%s %zu)", event.c_str(), count);
+        std::printf("\n");
+        std::printf("[%s] monitor_latency_p50_ms: %.1f\n", backend, r.p50);
+        std::printf("[%s] monitor_latency_p95_ms: %.1f\n", backend, r.p95);
+    };
+    print(BackendName(wholeFileSystem), automatic);
+    if (wholeFileSystem) {
+        std::printf("monitor_attributed_pct: %.1f\n",
+                    automatic.listed ? 100.0 * static_cast<double>(automatic.attributed)
+                            / static_cast<double>(automatic.listed) : 0.0);
+        print("inotify", MeasureBurst(operationLog, WatchBackend::PerFolder, operations));
     }
-
-    std::vector<Expected> expected;
-    std::atomic<bool> burstDone {false};
-    std::thread burst([&] {
-        expected = Burst(root, operations);
-        burstDone = true;
-    });
-    // Let the list fill until the burst is over and nothing came for a second.
-    size_t lastCount = 0;
-    auto quietSince = Stopwatch::now();
-    while (burst.joinable() || Stopwatch::now() - quietSince < std::chrono::seconds(1)) {
-        QApplication::processEvents();
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-        const size_t count = static_cast<size_t>(page.Model().Count());
-        if (count != lastCount) {
-            lastCount = count;
-            quietSince = Stopwatch::now();
-        }
-        if (burstDone && burst.joinable())
-            burst.join();
-    }
-    page.StopWatching();
-
-    std::vector<double> latencies;
-    size_t lost = 0;
-    for (const Expected& change : expected) {
-        const auto it = arrived.find({change.event, change.path});
-        if (it == arrived.end()) {
-            ++lost;
-            continue;
-        }
-        latencies.push_back(std::chrono::duration<double, std::milli>(it->second - change.when).count());
-        arrived.erase(it);
-    }
-    std::printf("changes made: %zu\n", expected.size());
-    std::printf("rows listed: %d (%zu beyond the expected, such as a new folder's files seen twice)\n",
-                page.Model().Count(), arrived.size());
-    std::printf("monitor_lost: %zu\n", lost);
-    std::printf("monitor_latency_p50_ms: %.1f\n", Percentile(latencies, 0.5));
-    std::printf("monitor_latency_p95_ms: %.1f\n", Percentile(latencies, 0.95));
 
     // The same burst under inotifywait, for comparison.
     const std::string other = MakeTree("vsk-bench-monitor-inotifywait");
@@ -201,7 +281,32 @@ int main(int argc, char** argv)
     } else {
         std::printf("inotifywait not found (package inotify-tools): no comparison\n");
     }
-    [[maybe_unused]] int rc = std::system(("rm -rf '" + root + "' '" + other + "' " + log).c_str());
+    Remove(other);
+    Remove(log);
+
+    const BurstResult big = MeasureBurst(operationLog, WatchBackend::Automatic, 10 * operations);
+    std::printf("monitor_lost_200k: %zu (of %zu, %s)", big.lost, big.made, BackendName(wholeFileSystem));
+    for (const auto& [event, count] : big.lostByEvent)
+        std::printf(" (%s %zu)", event.c_str(), count);
+    std::printf("\n");
+
+    // Ready on a tree of 200,000 folders; the system's default number of
+    // inotify watches may be lower, so it is raised meanwhile where allowed.
+    const std::string wide = MakeTree("vsk-bench-monitor-wide", 400, 499);
+    const char* const watches = "/proc/sys/fs/inotify/max_user_watches";
+    std::string oldWatches;
+    std::getline(std::ifstream(watches), oldWatches);
+    std::ofstream(watches) << "1000000";
+    for (WatchBackend backend : {WatchBackend::WholeFileSystem, WatchBackend::PerFolder}) {
+        if (backend == WatchBackend::WholeFileSystem && !wholeFileSystem)
+            continue;
+        WatchingPage watching(operationLog, backend, wide);
+        std::printf("[%s] monitor_ready_s: %.3f\n", BackendName(backend == WatchBackend::WholeFileSystem),
+                    watching.readySeconds);
+    }
+    std::printf("inotifywait -r watches established after s: %.3f\n", InotifywaitReadySeconds(wide));
+    Remove(wide);
+    std::ofstream(watches) << oldWatches;
     ui::SetUi(nullptr);
     return 0;
 }
