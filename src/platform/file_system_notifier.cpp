@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstddef>
 #include <cstring>
 
 #ifndef AT_HANDLE_FID
@@ -18,12 +19,51 @@ namespace {
 
 constexpr uint64_t kMask = FAN_CREATE | FAN_DELETE | FAN_RENAME | FAN_MODIFY | FAN_CLOSE_WRITE | FAN_ATTRIB | FAN_ONDIR;
 
-ObjectKey MakeKey(const void* fsid, const file_handle& handle)
+// The file system's id (8 bytes, as statfs and fanotify give it), the
+// handle's type and its bytes.
+ObjectKey MakeKey(const void* fsid, int handleType, const void* bytes, size_t count)
 {
-    ObjectKey key(static_cast<const char*>(fsid), sizeof(fsid_t));
-    key.append(reinterpret_cast<const char*>(&handle.handle_type), sizeof handle.handle_type);
-    key.append(reinterpret_cast<const char*>(handle.f_handle), handle.handle_bytes);
+    static_assert(sizeof(fsid_t) == 8 && sizeof(__kernel_fsid_t) == 8);
+    ObjectKey key(static_cast<const char*>(fsid), 8);
+    key.append(reinterpret_cast<const char*>(&handleType), sizeof handleType);
+    key.append(static_cast<const char*>(bytes), count);
     return key;
+}
+
+// The records after an event's metadata: where, what, and where to.
+void ReadInfo(const char* at, const char* end, FileSystemChange& change)
+{
+    while (at + sizeof(fanotify_event_info_fid) + sizeof(file_handle) <= end) {
+        fanotify_event_info_fid info;
+        std::memcpy(&info, at, sizeof info);
+        file_handle head;
+        const char* handleAt = at + offsetof(fanotify_event_info_fid, handle);
+        std::memcpy(&head, handleAt, sizeof head);
+        const char* bytes = handleAt + sizeof head;
+        if (info.hdr.len < sizeof info || at + info.hdr.len > end || bytes + head.handle_bytes > at + info.hdr.len)
+            return;
+        ObjectKey key = MakeKey(&info.fsid, head.handle_type, bytes, head.handle_bytes);
+        // A name, where there is one, ends with a NUL inside the record.
+        const char* name = bytes + head.handle_bytes;
+        const std::string nameText(name, ::strnlen(name, static_cast<size_t>(at + info.hdr.len - name)));
+        switch (info.hdr.info_type) {
+        case FAN_EVENT_INFO_TYPE_DFID_NAME:
+        case FAN_EVENT_INFO_TYPE_OLD_DFID_NAME:
+            change.folder = std::move(key);
+            change.name = nameText;
+            break;
+        case FAN_EVENT_INFO_TYPE_NEW_DFID_NAME:
+            change.newFolder = std::move(key);
+            change.newName = nameText;
+            break;
+        case FAN_EVENT_INFO_TYPE_FID:
+            change.object = std::move(key);
+            break;
+        default:
+            break;
+        }
+        at += info.hdr.len;
+    }
 }
 
 } // namespace
@@ -39,7 +79,7 @@ ObjectKey KeyOf(int fd)
     for (int flags : {AT_EMPTY_PATH | AT_HANDLE_FID, AT_EMPTY_PATH}) {
         handle->handle_bytes = MAX_HANDLE_SZ;
         if (::name_to_handle_at(fd, "", handle, &mountId, flags) == 0)
-            return MakeKey(&fs.f_fsid, *handle);
+            return MakeKey(&fs.f_fsid, handle->handle_type, handle->f_handle, handle->handle_bytes);
         if (errno != EINVAL)
             break; // an older kernel knows no AT_HANDLE_FID: try without
     }
@@ -74,46 +114,25 @@ WakeUp::Wait FileSystemNotifier::Read(std::vector<FileSystemChange>& changes, bo
     const ssize_t length = ::read(m_fd, buffer, sizeof buffer);
     if (length < 0)
         return errno == EAGAIN || errno == EINTR ? WakeUp::Wait::Timeout : WakeUp::Wait::Failed;
-    const auto* event = reinterpret_cast<const fanotify_event_metadata*>(buffer);
-    for (ssize_t left = length; FAN_EVENT_OK(event, left); event = FAN_EVENT_NEXT(event, left)) {
-        if (event->vers != FANOTIFY_METADATA_VERSION)
+    // Records follow each other at 4-byte steps: each is copied out before
+    // it is read.
+    for (ssize_t at = 0; at + static_cast<ssize_t>(sizeof(fanotify_event_metadata)) <= length;) {
+        fanotify_event_metadata event;
+        std::memcpy(&event, buffer + at, sizeof event);
+        if (event.vers != FANOTIFY_METADATA_VERSION || event.event_len < sizeof event || at + event.event_len > length)
             return WakeUp::Wait::Failed;
-        if (event->mask & FAN_Q_OVERFLOW) {
+        if (event.fd >= 0)
+            ::close(event.fd); // never one with these flags; closed should a kernel send one
+        if (event.mask & FAN_Q_OVERFLOW) {
             overflowed = true;
-            continue;
+        } else {
+            FileSystemChange change;
+            change.mask = event.mask;
+            change.pid = event.pid;
+            ReadInfo(buffer + at + event.metadata_len, buffer + at + event.event_len, change);
+            changes.push_back(std::move(change));
         }
-        FileSystemChange change;
-        change.mask = event->mask;
-        change.pid = event->pid;
-        const char* end = reinterpret_cast<const char*>(event) + event->event_len;
-        for (const char* at = reinterpret_cast<const char*>(event) + event->metadata_len; at < end;) {
-            const auto* info = reinterpret_cast<const fanotify_event_info_fid*>(at);
-            if (info->hdr.len == 0)
-                break;
-            const auto* handle = reinterpret_cast<const file_handle*>(info->handle);
-            const ObjectKey key = MakeKey(&info->fsid, *handle);
-            const char* name = reinterpret_cast<const char*>(handle->f_handle) + handle->handle_bytes;
-            switch (info->hdr.info_type) {
-            case FAN_EVENT_INFO_TYPE_DFID_NAME:
-            case FAN_EVENT_INFO_TYPE_OLD_DFID_NAME:
-                change.folder = key;
-                change.name = name;
-                break;
-            case FAN_EVENT_INFO_TYPE_NEW_DFID_NAME:
-                change.newFolder = key;
-                change.newName = name;
-                break;
-            case FAN_EVENT_INFO_TYPE_FID:
-                change.object = key;
-                break;
-            default:
-                break;
-            }
-            at += info->hdr.len;
-        }
-        if (event->fd >= 0)
-            ::close(event->fd); // never one with these flags; closed should a kernel send one
-        changes.push_back(std::move(change));
+        at += event.event_len;
     }
     return WakeUp::Wait::Ready;
 }
