@@ -66,3 +66,14 @@ std::string SortKeys::Of(std::string_view text)
         = std::all_of(lowered.begin(), lowered.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
     return ascii ? lowered : m_gbk.Encode(lowered);
 }
+
+std::string TabLine(const std::vector<std::string>& fields)
+{
+    std::string line;
+    for (size_t i = 0; i < fields.size(); ++i) {
+        if (i > 0)
+            line += '\t';
+        line += EscapeControls(fields[i]);
+    }
+    return line + '\n';
+}

@@ -4,6 +4,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 // Matching and display forms of names, which on Linux are any bytes.
 
@@ -28,6 +29,10 @@ public:
 private:
     platform::GbkEncoder m_gbk;
 };
+
+// One line of an export: the fields with control characters escaped, apart
+// by tabs, ending in a line feed.
+std::string TabLine(const std::vector<std::string>& fields);
 
 // The longest start of `text` of at most `maxBytes` bytes that does not
 // end inside a UTF-8 character.

@@ -133,9 +133,9 @@ void MonitorPage::StartSearch()
         return; // watching already
     ExchangeFields(true);
     UpdateTypeFilter();
-    if (!CheckFolderText(m_path, "路径不正确，请选择正确的路径！"))
+    if (!CheckFolder(m_path, "路径不正确，请选择正确的路径！", false))
         return; // a folder that does not exist is the watcher's to report
-    m_count = 0;
+    m_numbering.Reset();
     m_watched = m_path;
     auto wake = std::make_shared<platform::WakeUp>();
     m_wake = wake;
@@ -187,36 +187,22 @@ void MonitorPage::EndWatchSaying(const char* status)
         FindControl(this, id)->setEnabled(true);
     m_status = status;
     SetStatus(m_status);
-    m_count = 0;
-}
-
-std::string MonitorPage::Relative(std::string_view path) const
-{
-    if (path.compare(0, m_watched.size(), m_watched) == 0)
-        path.remove_prefix(m_watched.size());
-    return std::string(path);
+    m_numbering.Reset();
 }
 
 void MonitorPage::OnRowsArrived(std::vector<ResultRow>&& rows)
 {
     std::vector<ResultRow> listed;
     for (ResultRow& row : rows) {
-        const bool renamed = row.kind == kRenamed;
-        const std::string name = Relative(renamed ? row.FormerPath() : row.Path());
-        const std::string newName = renamed ? Relative(row.Path()) : std::string();
-        if (!KeepChange(m_switches, row.kind, name, newName, m_lastName))
+        if (!m_numbering.Take(row, m_watched))
             continue;
-        row.serial = static_cast<uint32_t>(++m_count);
-        if (row.kind != kOtherChange)
-            m_lastName = renamed ? newName : name;
         if (m_logChanges)
-            m_log.Write(Format("%d\t%s\t%s", m_count, EventName(row.kind), EscapeControls(Detail(row)).c_str()),
-                        true, true);
+            m_log.Write(ChangeLogLine(row), true, true);
         listed.push_back(std::move(row));
         if (m_autoClear && Model().Count() + listed.size() > kAutoClearAbove) {
             listed.clear();
             Model().Clear();
-            m_count = 0;
+            m_numbering.Reset();
         }
     }
     Model().PrependNumbered(std::move(listed));
@@ -265,33 +251,12 @@ void MonitorPage::ShowNotices()
 void MonitorPage::ClearList()
 {
     Model().Clear();
-    m_count = 0;
-}
-
-std::string MonitorPage::Detail(const ResultRow& row) const
-{
-    if (row.kind == kRenamed)
-        return std::string(row.FormerPath()) + " 命名为 " + std::string(row.Path());
-    return std::string(row.Path());
+    m_numbering.Reset();
 }
 
 std::string MonitorPage::ColumnText(const ResultRow& row, int column) const
 {
-    switch (column) {
-    case 0:
-        return std::to_string(row.serial);
-    case 1:
-        return FormatClock(row.time);
-    case 2:
-        return EventName(row.kind);
-    case 3:
-        return Detail(row);
-    case 4:
-        return std::string(row.Path());
-    case 5:
-        return EscapeControls(row.Process()); // a program names itself
-    }
-    return {};
+    return ChangeColumnText(row, column);
 }
 
 std::string MonitorPage::DetailsText(int row) const
@@ -305,15 +270,13 @@ std::string MonitorPage::DetailsText(int row) const
 
 std::string MonitorPage::ExportHeader() const
 {
-    return "ID\t时间\t事件\t路径\n\n";
+    return kChangeExportHeader;
 }
 
 std::string MonitorPage::ExportLine(int row) const
 {
     // Each row with the day it was made on, not the day of the export.
-    const ResultRow& r = Model().Row(row);
-    return ColumnText(r, 0) + "\t" + FormatDay(r.time) + " " + ColumnText(r, 1) + "\t" + ColumnText(r, 2) + "\t"
-        + EscapeControls(ColumnText(r, 3)) + "\n";
+    return ChangeExportLine(Model().Row(row));
 }
 
 std::pair<std::string, bool> MonitorPage::RowTarget(int row) const

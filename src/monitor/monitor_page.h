@@ -49,8 +49,6 @@ private:
     void UpdateTypeFilter();
     void OnTypeChosen(int index);
     void ShowNotices();
-    std::string Relative(std::string_view path) const;
-    std::string Detail(const ResultRow& row) const;
 
     // Fields exchanged with the controls.
     OperationLog& m_log;
@@ -61,8 +59,7 @@ private:
     bool m_logChanges = false;
     std::string m_status;
 
-    int m_count = 0;            // rows made since the last reset: the newest row's ID
-    std::string m_lastName;    // name of the last change a row was made for
+    ChangeNumbering m_numbering {m_switches};
     std::string m_watched;    // the folder of the running watch, ending in "/"
     WatchBackend m_backend = WatchBackend::Automatic;
     std::shared_ptr<platform::WakeUp> m_wake; // ends the running watch's wait

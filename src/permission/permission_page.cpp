@@ -2,6 +2,7 @@
 
 #include "core/display_text.h"
 #include "core/file_services.h"
+#include "permission/permission_rows.h"
 #include "permission/permission_walk.h"
 #include "resources/presets.h"
 #include "resources/resource_ids.h"
@@ -82,7 +83,7 @@ void PermissionPage::StartSearch()
     if (IsWorking())
         return; // the running search keeps its folder and account
     ExchangeFields(true);
-    if (!CheckFolder(m_path, "监控路径不正确，请选择正确的路径！"))
+    if (!CheckFolder(m_path, "监控路径不正确，请选择正确的路径！", true))
         return;
     m_rowAccount = m_account;
     LaunchWalk(m_path, [folder = m_path, account = m_account](const std::atomic<bool>& stop,
@@ -93,19 +94,7 @@ void PermissionPage::StartSearch()
 
 std::string PermissionPage::ColumnText(const ResultRow& row, int column) const
 {
-    switch (column) {
-    case 0:
-        return std::to_string(row.serial);
-    case 1:
-        return std::string(row.Name());
-    case 2:
-        return std::string(row.Folder());
-    case 3:
-        return row.kind == kPermissionFolderRow ? "文件夹" : "文件";
-    case 4:
-        return m_rowAccount;
-    }
-    return {};
+    return PermissionColumnText(row, column, m_rowAccount);
 }
 
 std::string PermissionPage::DetailsText(int row) const
@@ -119,7 +108,7 @@ std::string PermissionPage::DetailsText(int row) const
 
 std::string PermissionPage::ExportHeader() const
 {
-    return "ID\t名称\t路径\t类型\t权限\n";
+    return kPermissionExportHeader;
 }
 
 std::pair<std::string, bool> PermissionPage::RowTarget(int row) const

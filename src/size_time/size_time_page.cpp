@@ -5,6 +5,8 @@
 #include "core/text_format.h"
 #include "resources/presets.h"
 #include "resources/resource_ids.h"
+#include "size_time/size_time_input.h"
+#include "size_time/size_time_rows.h"
 #include "size_time/size_time_walk.h"
 #include "ui/clickable_label.h"
 #include "ui/dialog_builder.h"
@@ -145,38 +147,22 @@ void SizeTimePage::StartSearch()
     if (IsWorking())
         return; // the running search keeps its criteria
     ExchangeFields(true);
-    if (!CheckFolder(m_path, "路径不正确，请选择正确的路径！"))
+    if (!CheckFolder(m_path, "路径不正确，请选择正确的路径！", true))
         return;
-    const std::optional<TimeValue> from = ParseTimeText(m_timeFrom);
-    const std::optional<TimeValue> to = ParseTimeText(m_timeTo);
-    if (!from || !to) {
-        const std::string& wrong = !from ? m_timeFrom : m_timeTo;
-        MessageBox(this,
-                   std::string(!from ? "开始" : "结束") + "时间[" + wrong
-                       + "]超出范围：年份不能早于1900，月为1-12，日为1-31，时为0-23，分和秒为0-59，请返回检查！",
-                   BoxButtons::Ok, BoxIcon::Error);
-        return;
-    }
-    SizeTimeCriteria criteria = m_criteria;
-    criteria.m_from = *from;
-    criteria.m_to = *to;
-    if (!m_noSizeLimit) {
-        if (m_sizeMin >= m_sizeMax && m_sizeMax != 0) {
-            MessageBox(this, "输入的大小不正确，若不限制，请输入0 ！", BoxButtons::Ok, BoxIcon::Warning);
-            return;
-        }
-        criteria.m_minKB = m_sizeMin;
-        criteria.m_maxKB = m_sizeMax;
-    }
-    if (!m_noTimeLimit && criteria.m_from > criteria.m_to) {
-        MessageBox(this, "输入的时间不正确，请返回检查！", BoxButtons::Ok, BoxIcon::Warning);
+    const auto read = ReadSizeTimeFields({.path = m_path,
+                                          .timeKind = m_timeKind,
+                                          .noSizeLimit = m_noSizeLimit,
+                                          .noTimeLimit = m_noTimeLimit,
+                                          .sizeMin = m_sizeMin,
+                                          .sizeMax = m_sizeMax,
+                                          .timeFrom = m_timeFrom,
+                                          .timeTo = m_timeTo,
+                                          .filter = m_filterText});
+    if (const auto* problem = std::get_if<InputProblem>(&read)) {
+        ShowProblem(*problem);
         return;
     }
-    criteria.m_path = m_path;
-    criteria.m_timeKind = m_timeKind;
-    criteria.m_noSizeLimit = m_noSizeLimit;
-    criteria.m_noTimeLimit = m_noTimeLimit;
-    criteria.filter = DeriveFilter(m_filterText);
+    const SizeTimeCriteria criteria = std::get<SizeTimeCriteria>(read);
     m_criteria = criteria;
     LaunchWalk(m_path, [criteria](const std::atomic<bool>& stop, WalkProgress& progress, RowSink& sink) {
         WalkSizeTime(criteria, stop, progress, sink);
@@ -185,22 +171,7 @@ void SizeTimePage::StartSearch()
 
 std::string SizeTimePage::ColumnText(const ResultRow& row, int column) const
 {
-    const bool folder = row.kind == kFolderRow;
-    switch (column) {
-    case 0:
-        return std::to_string(row.serial);
-    case 1:
-        return std::string(row.Name());
-    case 2:
-        return std::string(folder ? row.Path() : row.Folder());
-    case 3:
-        return folder ? "文件夹" : "文件";
-    case 4:
-        return folder ? "-" : std::to_string(row.number) + " KB";
-    case 5:
-        return folder && row.time == 0 ? "-" : FormatTimeValue(row.time);
-    }
-    return {};
+    return SizeTimeColumnText(row, column);
 }
 
 std::string SizeTimePage::DetailsText(int row) const
@@ -212,7 +183,7 @@ std::string SizeTimePage::DetailsText(int row) const
 
 std::string SizeTimePage::ExportHeader() const
 {
-    return "ID\t名称\t路径\t类型\t大小\t时间\n";
+    return kSizeTimeExportHeader;
 }
 
 std::pair<std::string, bool> SizeTimePage::RowTarget(int row) const

@@ -75,17 +75,24 @@ void ResultPage::SetStatus(const std::string& text)
                   QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())));
 }
 
-bool ResultPage::CheckFolderText(std::string& folder, const char* tooShort)
+bool ResultPage::CheckFolder(std::string& folder, const char* tooShort, bool mustExist)
 {
-    if (folder.size() < 2 && folder != "/") {
-        MessageBox(this, tooShort, ui::BoxButtons::Ok, ui::BoxIcon::Information);
-        return false;
-    }
-    if (folder.back() != '/') {
-        folder += '/';
+    const std::string typed = folder;
+    const std::optional<InputProblem> problem = CheckFolderField(folder, tooShort, mustExist);
+    if (folder != typed)
         ExchangeFields(false);
-    }
-    return true;
+    if (problem)
+        ShowProblem(*problem);
+    return !problem;
+}
+
+void ResultPage::ShowProblem(const InputProblem& problem)
+{
+    using Level = InputProblem::Level;
+    const ui::BoxIcon icon = problem.level == Level::Information ? ui::BoxIcon::Information
+        : problem.level == Level::Warning                        ? ui::BoxIcon::Warning
+                                                                 : ui::BoxIcon::Error;
+    MessageBox(this, problem.text, ui::BoxButtons::Ok, icon);
 }
 
 void ResultPage::OnEnterKey(QWidget* focus)
@@ -154,13 +161,10 @@ void ResultPage::ShowDetails()
 
 std::string ResultPage::ExportLine(int row) const
 {
-    std::string line;
-    for (int column = 0; column < m_model->columnCount(); ++column) {
-        if (column > 0)
-            line += '\t';
-        line += EscapeControls(m_model->Text(row, column));
-    }
-    return line + '\n';
+    std::vector<std::string> fields;
+    for (int column = 0; column < m_model->columnCount(); ++column)
+        fields.push_back(m_model->Text(row, column));
+    return TabLine(fields);
 }
 
 void ResultPage::Export()

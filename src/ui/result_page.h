@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/input_problem.h"
 #include "ui/interaction.h"
 #include "ui/result_model.h"
 #include "ui/row_feed.h"
@@ -84,10 +85,11 @@ protected:
 
     // Shows `text` on the page's status line.
     void SetStatus(const std::string& text);
-    // The folder field read for a start: refused with `tooShort` when it is
-    // shorter than 2 bytes (other than "/"), else given its final "/" and
-    // written back. False after showing the refusal.
-    bool CheckFolderText(std::string& folder, const char* tooShort);
+    // Checks the typed folder (see CheckFolderField), showing what is wrong;
+    // a folder that passes is made to end in "/" in its field too.
+    bool CheckFolder(std::string& folder, const char* tooShort, bool mustExist);
+    // Shows what is wrong with what was typed, in a box.
+    void ShowProblem(const InputProblem& problem);
 
     // The page's background job and the hand-over of its rows (RowFeed):
     // they reach OnRowsArrived, and OnWorkerFinished once the job ended.

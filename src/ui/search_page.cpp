@@ -21,17 +21,6 @@ void SearchPage::SetUp()
             &SearchPage::StopSearch);
 }
 
-bool SearchPage::CheckFolder(std::string& folder, const char* tooShort)
-{
-    if (!CheckFolderText(folder, tooShort))
-        return false;
-    if (PathExists(folder, 1) == 0) {
-        MessageBox(this, "输入路径不正确，请输入正确的路径！", BoxButtons::Ok, BoxIcon::Warning);
-        return false;
-    }
-    return true;
-}
-
 void SearchPage::LaunchWalk(const std::string& folder, Walk walk)
 {
     Model().Clear();

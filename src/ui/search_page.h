@@ -21,8 +21,6 @@ protected:
     void SetUp() override;
     void OnWorkerFinished() override;
 
-    // CheckFolderText, then a folder that does not exist is refused too.
-    bool CheckFolder(std::string& folder, const char* tooShort);
     // Starts `walk` on the worker with a fresh progress record; the status
     // line shows `folder`, and the counters from the first timer tick on.
     using Walk = std::function<void(const std::atomic<bool>& stop, WalkProgress& progress, RowSink& sink)>;
