@@ -13,7 +13,14 @@ OperationLog::OperationLog(std::string folder, Clock& clock) : m_folder(std::mov
 
 std::string OperationLog::DefaultFolder()
 {
-    return FolderPart(platform::ProgramPath()) + "log/";
+    // Beside the program while it runs from where it was built; where Linux
+    // keeps such logs once installed.
+    const std::string programFolder = FolderPart(platform::ProgramPath());
+    if (programFolder == VSK_BUILD_FOLDER "/")
+        return programFolder + "log/";
+    if (platform::RunsAsAdministrator())
+        return "/var/log/veskor-lumivo/";
+    return platform::UserStateFolder() + "/veskor-lumivo/log/";
 }
 
 int OperationLog::Write(const std::string& text, bool newLine, bool allowRepeat)

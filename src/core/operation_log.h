@@ -20,7 +20,9 @@ public:
     int Write(const std::string& text, bool newLine, bool allowRepeat);
     const std::string& Folder() const { return m_folder; }
 
-    // The folder "log/" beside the program.
+    // Where the daily logs go: "log/" beside the program in its build
+    // folder; once installed /var/log/veskor-lumivo/ for root, else
+    // veskor-lumivo/log/ in the user's state folder.
     static std::string DefaultFolder();
 
 private:

@@ -59,3 +59,8 @@ std::string FormatClock(TimeValue value)
     const std::tm tm = LocalTime(value);
     return Format("%d:%d:%d", tm.tm_hour, tm.tm_min, tm.tm_sec);
 }
+
+TimeValue SystemClock::Now()
+{
+    return static_cast<TimeValue>(std::time(nullptr));
+}

@@ -16,6 +16,12 @@ public:
     virtual TimeValue Now() = 0;
 };
 
+// The system's clock.
+class SystemClock : public Clock {
+public:
+    TimeValue Now() override;
+};
+
 // A time value as local time "2020-3-5 9:7:2", `days` calendar days before it.
 std::string FormatDaysBefore(TimeValue value, int days);
 // A time value as the log's stamp: "2020-03-05 09:07:02".

@@ -22,13 +22,8 @@ using ui::BoxIcon;
 
 namespace {
 
-const char* const kCannotOpen = "发生错误！可能是权限不足，无法监控。";
 const char* const kSettingUp = "正在建立监控..";
 const char* const kPartial = "监控中..（部分文件夹未被监控：已达到系统允许监控的文件夹数）";
-const char* const kFolderGone = "监控的文件夹已被删除或移走，已停止监控。";
-const char* const kOverflow = "变化来得太快，系统的变化队列已经溢出：有些变化可能没有列出。监控仍在继续。";
-const char* const kWatchLimit = "文件夹太多，已达到系统允许监控的文件夹数（fs.inotify.max_user_watches）："
-                                "有些文件夹的变化可能没有列出。监控仍在继续。";
 
 constexpr int kAutoClearAbove = 10000;
 
@@ -225,7 +220,7 @@ void MonitorPage::ShowNotices()
             SetStatus(m_status);
             break;
         case WatchNotice::FolderGone:
-            EndWatchSaying(kFolderGone);
+            EndWatchSaying(NoticeText(notice));
             return;
         case WatchNotice::WatchLimit:
             // Said until Stop, not only in the box.
@@ -234,15 +229,15 @@ void MonitorPage::ShowNotices()
                 m_status = kPartial;
                 SetStatus(m_status);
             }
-            MessageBox(this, kWatchLimit);
+            MessageBox(this, NoticeText(notice));
             break;
         case WatchNotice::WholeFileSystem:
             break; // asked through WatchesWholeFileSystem
         case WatchNotice::CannotOpen:
-            MessageBox(this, kCannotOpen);
+            MessageBox(this, NoticeText(notice));
             break;
         case WatchNotice::Overflow:
-            MessageBox(this, kOverflow);
+            MessageBox(this, NoticeText(notice));
             break;
         }
     }

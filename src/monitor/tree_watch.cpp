@@ -4,6 +4,25 @@
 #include "monitor/directory_watcher.h"
 #include "monitor/file_system_watcher.h"
 
+const char* NoticeText(WatchNotice notice)
+{
+    switch (notice) {
+    case WatchNotice::CannotOpen:
+        return "发生错误！可能是权限不足，无法监控。";
+    case WatchNotice::Overflow:
+        return "变化来得太快，系统的变化队列已经溢出：有些变化可能没有列出。监控仍在继续。";
+    case WatchNotice::WatchLimit:
+        return "文件夹太多，已达到系统允许监控的文件夹数（fs.inotify.max_user_watches）："
+               "有些文件夹的变化可能没有列出。监控仍在继续。";
+    case WatchNotice::FolderGone:
+        return "监控的文件夹已被删除或移走，已停止监控。";
+    case WatchNotice::WholeFileSystem:
+    case WatchNotice::Watching:
+        break;
+    }
+    return "";
+}
+
 void WatchFolderTree(const std::string& root, WatchBackend backend, const platform::WakeUp& wake, RowSink& sink,
                      const WatchedTree::Notify& notify, Clock& clock, const std::atomic<bool>& stop)
 {

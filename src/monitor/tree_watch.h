@@ -13,6 +13,9 @@
 // watch on each folder.
 enum class WatchBackend { Automatic, WholeFileSystem, PerFolder };
 
+// What the user is told of a notice; empty for those only the page uses.
+const char* NoticeText(WatchNotice notice);
+
 // Watches the folder `root` (ending in "/") and its tree, turning changes
 // into rows for `sink` and telling `notify` what the user or the page has
 // to know, until `stop` or `wake` is raised or the folder goes.

@@ -97,6 +97,12 @@ bool MakeFolder(const std::string& path)
 {
     std::string leaf;
     UniqueFd parent = OpenParentOf(path, leaf);
+    if (!parent.IsOpen() && errno == ENOENT && !leaf.empty()) {
+        const size_t end = path.find_last_not_of('/');
+        const size_t slash = end == std::string::npos ? end : path.rfind('/', end);
+        if (slash != std::string::npos && slash > 0 && MakeFolder(path.substr(0, slash)))
+            parent = OpenParentOf(path, leaf);
+    }
     return parent.IsOpen() && !leaf.empty() && ::mkdirat(parent.Get(), leaf.c_str(), 0755) == 0;
 }
 

@@ -3,6 +3,9 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
+#include <unistd.h>
+
+#include <memory>
 
 namespace platform {
 
@@ -19,6 +22,32 @@ std::vector<std::string_view> SplitPath(std::string_view path)
         start = end + 1;
     }
     return parts;
+}
+
+std::string AbsolutePath(const std::string& path)
+{
+    if (path.empty())
+        return path;
+    std::string joined = path;
+    if (path.front() != '/') {
+        const std::unique_ptr<char, void (*)(void*)> working(::getcwd(nullptr, 0), ::free);
+        if (!working)
+            return path;
+        joined = std::string(working.get()) + '/' + path;
+    }
+    std::vector<std::string_view> kept;
+    for (std::string_view part : SplitPath(joined)) {
+        if (part == "..") {
+            if (!kept.empty())
+                kept.pop_back();
+        } else if (part != ".") {
+            kept.push_back(part);
+        }
+    }
+    std::string absolute;
+    for (std::string_view part : kept)
+        absolute.append("/").append(part);
+    return absolute.empty() ? "/" : absolute;
 }
 
 UniqueFd OpenParentOf(const std::string& path, std::string& leaf)

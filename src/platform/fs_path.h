@@ -15,6 +15,11 @@ namespace platform {
 // trailing "/") are dropped.
 std::vector<std::string_view> SplitPath(std::string_view path);
 
+// `path` from "/": a relative one joined to the working folder; "." and
+// ".." parts taken away as written (links are not resolved, so the path
+// stays the one the user gave).
+std::string AbsolutePath(const std::string& path);
+
 // Opens the folder that holds the last part of `path` and puts that part in
 // `leaf` ("" when the path names "/" itself). The path is walked one part at
 // a time, so its length is not limited by PATH_MAX. Links in the folder

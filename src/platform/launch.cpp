@@ -56,4 +56,14 @@ int StartDetached(const std::vector<std::string>& argv)
     return n > 0 ? execError : 0;
 }
 
+int RunInstead(const std::string& path, const std::vector<std::string>& argv)
+{
+    std::vector<char*> words;
+    for (const std::string& word : argv)
+        words.push_back(const_cast<char*>(word.c_str()));
+    words.push_back(nullptr);
+    ::execv(path.c_str(), words.data());
+    return errno;
+}
+
 } // namespace platform

@@ -10,4 +10,8 @@ namespace platform {
 // starting.
 int StartDetached(const std::vector<std::string>& argv);
 
+// Runs the program `path` in place of this process with these arguments;
+// returns only when it could not (the error).
+int RunInstead(const std::string& path, const std::vector<std::string>& argv);
+
 } // namespace platform

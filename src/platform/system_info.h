@@ -15,6 +15,16 @@ std::string SystemName();
 // long-running services do: watching a large tree needs many.
 void RaiseOpenFileLimit();
 
+// Whether standard output is a terminal.
+bool OutputIsTerminal();
+
+// Whether the program runs with the rights of the administrator (root).
+bool RunsAsAdministrator();
+
+// Where the user's programs keep state that outlives them:
+// $XDG_STATE_HOME, or ~/.local/state; no final "/".
+std::string UserStateFolder();
+
 // "1234 php-fpm": a process's id and the name of its program, or the id
 // alone when the process has already gone.
 std::string ProcessText(int pid);

@@ -1,0 +1,66 @@
+#include "cli/arguments.h"
+
+#include <algorithm>
+
+std::optional<std::string> Arguments::Value(const std::string& name) const
+{
+    const auto found = values.find(name);
+    return found == values.end() ? std::nullopt : std::optional<std::string>(found->second);
+}
+
+Arguments ReadArguments(const std::vector<std::string>& words, const std::vector<OptionSpec>& specs)
+{
+    Arguments read;
+    auto fail = [&](std::string error) {
+        if (read.error.empty())
+            read.error = std::move(error);
+    };
+    for (size_t i = 0; i < words.size(); ++i) {
+        const std::string& word = words[i];
+        if (word == "--") {
+            read.operands.insert(read.operands.end(), words.begin() + static_cast<long>(i) + 1, words.end());
+            break;
+        }
+        if (word.rfind("--", 0) == 0) {
+            const size_t equals = word.find('=');
+            const std::string name = word.substr(2, equals == std::string::npos ? std::string::npos : equals - 2);
+            const auto spec = std::find_if(specs.begin(), specs.end(), [&](const OptionSpec& s) { return name == s.name; });
+            if (spec == specs.end()) {
+                fail("unrecognized option '--" + name + "'");
+            } else if (!spec->takesValue) {
+                if (equals != std::string::npos)
+                    fail("option '--" + name + "' doesn't allow an argument");
+                read.switches.insert(name);
+            } else if (equals != std::string::npos) {
+                read.values[name] = word.substr(equals + 1);
+            } else if (i + 1 < words.size()) {
+                read.values[name] = words[++i];
+            } else {
+                fail("option '--" + name + "' requires an argument");
+            }
+        } else if (word.size() > 1 && word[0] == '-') {
+            for (size_t at = 1; at < word.size(); ++at) {
+                const auto spec = std::find_if(specs.begin(), specs.end(),
+                                               [&](const OptionSpec& s) { return s.letter && s.letter == word[at]; });
+                if (spec == specs.end()) {
+                    fail(std::string("invalid option -- '") + word[at] + "'");
+                    break;
+                }
+                if (!spec->takesValue) {
+                    read.switches.insert(spec->name);
+                    continue;
+                }
+                if (at + 1 < word.size())
+                    read.values[spec->name] = word.substr(at + 1);
+                else if (i + 1 < words.size())
+                    read.values[spec->name] = words[++i];
+                else
+                    fail(std::string("option requires an argument -- '") + word[at] + "'");
+                break;
+            }
+        } else {
+            read.operands.push_back(word);
+        }
+    }
+    return read;
+}

@@ -1,0 +1,148 @@
+#include "cli/commands.h"
+#include "cli/job_runner.h"
+#include "cli/output_options.h"
+
+#include "core/display_text.h"
+#include "core/file_services.h"
+#include "core/time_text.h"
+#include "core/walk_progress.h"
+#include "size_time/size_time_input.h"
+#include "size_time/size_time_rows.h"
+#include "size_time/size_time_walk.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <ctime>
+
+namespace {
+
+const char* const kHelp = R"(Usage: veskor-lumivo find [OPTION]... FOLDER
+List the files below FOLDER (and, when matching a name part, the folders)
+by type or name, size and time, as the size/time page does.
+
+  -t, --type=TYPE       a file type ("*.php", ".php"), "*.*" for every file
+                        (the default), or a part of the name, which also
+                        finds folders
+      --min-size=KB     at least this size in KB
+      --max-size=KB     at most this size in KB (0: no upper bound)
+      --time=KIND       the time compared: created (the default), modified,
+                        accessed
+      --from=TIME       from this time, as "2020-3-5 9:05:03"
+      --to=TIME         up to this time
+      --delete          delete every file and folder found (below FOLDER
+                        only, never through a link)
+  -o, --export=FILE     write the rows to FILE as the page exports them
+                        (GBK, CR LF) instead of to standard output
+      --encoding=ENC    standard output in utf-8 or gbk (utf-8 on a
+                        terminal, gbk otherwise)
+      --help            show this help and exit
+
+A size or time option turns that limit on; a missing end of a time range is
+the page's (one day ago, now). Exit status: 0 done, 1 a deletion or the
+export failed, 2 bad options or values.
+)";
+
+// The integer a size field takes, as the page reads its fields.
+std::optional<int64_t> ReadKilobytes(const std::string& text)
+{
+    try {
+        size_t used = 0;
+        const long long value = std::stoll(text, &used);
+        if (used == text.size())
+            return value;
+    } catch (const std::exception&) {
+    }
+    return std::nullopt;
+}
+
+// Its own options; those of every command are added.
+const std::vector<OptionSpec> kOptions = {
+    {"type", 't', true},
+    {"min-size", 0, true},
+    {"max-size", 0, true},
+    {"time", 0, true},
+    {"from", 0, true},
+    {"to", 0, true},
+    {"delete", 0, false},
+};
+
+} // namespace
+
+int FindCommand(const std::vector<std::string>& words)
+{
+    int status = cli::kDone;
+    const std::optional<cli::CommandLine> line = cli::ReadCommandLine(words, kOptions, "find", kHelp, status);
+    if (!line)
+        return status;
+    const Arguments& arguments = line->arguments;
+
+    SizeTimeFields fields;
+    fields.path = line->folder;
+    if (const auto problem = CheckFolderField(fields.path, "路径不正确，请选择正确的路径！", true))
+        return cli::BadValue(problem->text);
+    fields.filter = arguments.Value("type").value_or("*.*");
+    const std::string kinds[] = {"created", "modified", "accessed"};
+    const std::string kind = arguments.Value("time").value_or("created");
+    const auto chosen = std::find(std::begin(kinds), std::end(kinds), kind);
+    if (chosen == std::end(kinds))
+        return cli::BadOption("find", "invalid argument '" + kind + "' for '--time'\nValid arguments are: created, modified, accessed");
+    fields.timeKind = static_cast<int>(chosen - std::begin(kinds));
+    fields.noSizeLimit = !arguments.Has("min-size") && !arguments.Has("max-size");
+    for (auto [name, value] : {std::pair {"min-size", &fields.sizeMin}, std::pair {"max-size", &fields.sizeMax}}) {
+        if (const auto text = arguments.Value(name)) {
+            const std::optional<int64_t> kilobytes = ReadKilobytes(*text);
+            if (!kilobytes)
+                return cli::BadValue("请输入一个整数。");
+            *value = *kilobytes;
+        }
+    }
+    const TimeValue now = static_cast<TimeValue>(std::time(nullptr));
+    fields.noTimeLimit = !arguments.Has("from") && !arguments.Has("to");
+    fields.timeFrom = arguments.Value("from").value_or(FormatDaysBefore(now, 1));
+    fields.timeTo = arguments.Value("to").value_or(FormatTimeValue(now));
+    const auto read = ReadSizeTimeFields(fields);
+    if (const auto* problem = std::get_if<InputProblem>(&read))
+        return cli::BadValue(problem->text);
+    const SizeTimeCriteria criteria = std::get<SizeTimeCriteria>(read);
+
+    const std::unique_ptr<RowOutput> output = MakeOutput(arguments, "find", kSizeTimeExportHeader);
+    if (!output)
+        return cli::kBadInput;
+    std::vector<ResultRow> found; // kept for a deletion
+    uint32_t serial = 0;
+    RunJob(
+        [&](RowSink& sink) {
+            const std::atomic<bool> stop {false};
+            WalkProgress progress;
+            WalkSizeTime(criteria, stop, progress, sink);
+        },
+        [&](std::vector<ResultRow>&& rows) {
+            for (ResultRow& row : rows) {
+                row.serial = ++serial;
+                std::vector<std::string> columns;
+                for (int column = 0; column < kSizeTimeColumns; ++column)
+                    columns.push_back(SizeTimeColumnText(row, column));
+                output->Line(TabLine(columns));
+                if (arguments.Has("delete"))
+                    found.push_back(std::move(row));
+            }
+        });
+    bool done = output->Finish();
+    if (arguments.Has("delete")) {
+        // As the page deletes every row: last to first, so a folder's
+        // contents go before it; each only while still below the folder
+        // searched and still the object found.
+        int deleted = 0, failed = 0;
+        for (auto row = found.rbegin(); row != found.rend(); ++row) {
+            if (DeleteFound(criteria.m_path, std::string(row->Path()), row->id)) {
+                ++deleted;
+            } else {
+                ++failed;
+                std::fprintf(stderr, "项目: %s 删除失败！\n", EscapeControls(row->Path()).c_str());
+            }
+        }
+        std::fprintf(stderr, "操作完成，成功删除：%d个，失败：%d 个！\n", deleted, failed);
+        done = done && failed == 0;
+    }
+    return done ? cli::kDone : cli::kFailed;
+}

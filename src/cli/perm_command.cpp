@@ -1,0 +1,70 @@
+#include "cli/commands.h"
+#include "cli/job_runner.h"
+#include "cli/output_options.h"
+
+#include "core/display_text.h"
+#include "core/input_problem.h"
+#include "core/walk_progress.h"
+#include "permission/permission_rows.h"
+#include "permission/permission_walk.h"
+
+#include <cstdio>
+
+namespace {
+
+const char* const kHelp = R"(Usage: veskor-lumivo perm [OPTION]... FOLDER --account=NAME
+List every file and folder below FOLDER whose access list holds an entry
+for the user or group NAME, as the permission page does.
+
+  -a, --account=NAME    the user or group: a name, or Everyone, SYSTEM,
+                        Administrators, Users, Guests
+  -o, --export=FILE     write the rows to FILE as the page exports them
+                        (GBK, CR LF) instead of to standard output
+      --encoding=ENC    standard output in utf-8 or gbk (utf-8 on a
+                        terminal, gbk otherwise)
+      --help            show this help and exit
+
+Exit status: 0 done, 1 the export failed, 2 bad options or values.
+)";
+
+// Its own options; those of every command are added.
+const std::vector<OptionSpec> kOptions = {
+    {"account", 'a', true},
+};
+
+} // namespace
+
+int PermCommand(const std::vector<std::string>& words)
+{
+    int status = cli::kDone;
+    const std::optional<cli::CommandLine> line = cli::ReadCommandLine(words, kOptions, "perm", kHelp, status);
+    if (!line)
+        return status;
+    const Arguments& arguments = line->arguments;
+    const std::optional<std::string> account = arguments.Value("account");
+    if (!account || account->empty())
+        return cli::BadOption("perm", "option '--account' is required");
+    std::string folder = line->folder;
+    if (const auto problem = CheckFolderField(folder, "监控路径不正确，请选择正确的路径！", true))
+        return cli::BadValue(problem->text);
+    const std::unique_ptr<RowOutput> output = MakeOutput(arguments, "perm", kPermissionExportHeader);
+    if (!output)
+        return cli::kBadInput;
+    uint32_t serial = 0;
+    RunJob(
+        [&](RowSink& sink) {
+            const std::atomic<bool> stop {false};
+            WalkProgress progress;
+            WalkPermission(folder, *account, stop, progress, sink);
+        },
+        [&](std::vector<ResultRow>&& rows) {
+            for (ResultRow& row : rows) {
+                row.serial = ++serial;
+                std::vector<std::string> columns;
+                for (int column = 0; column < kPermissionColumns; ++column)
+                    columns.push_back(PermissionColumnText(row, column, *account));
+                output->Line(TabLine(columns));
+            }
+        });
+    return output->Finish() ? cli::kDone : cli::kFailed;
+}

@@ -1,0 +1,138 @@
+#include "cli/commands.h"
+#include "cli/job_runner.h"
+#include "cli/output_options.h"
+
+#include "core/input_problem.h"
+#include "core/name_filter.h"
+#include "core/operation_log.h"
+#include "monitor/change_rules.h"
+#include "monitor/tree_watch.h"
+#include "platform/file_write.h"
+#include "platform/stop_signals.h"
+
+#include <atomic>
+#include <cstdio>
+#include <thread>
+
+namespace {
+
+const char* const kHelp = R"(Usage: veskor-lumivo watch [OPTION]... FOLDER
+Watch FOLDER and its tree and write, as they happen, the files and folders
+added, modified, deleted or renamed, as the monitor page lists them, until
+SIGINT or SIGTERM. Each change is also written to the daily log.
+
+  -t, --type=FILTER     only names with this extension ("*.php", ".php");
+                        "*.*" (the default) or any other text: every name
+      --no-add          leave out additions
+      --no-modify       leave out modifications
+      --no-delete       leave out deletions
+      --no-rename       leave out renames
+      --other           also attribute changes (mode, owner, times, access)
+      --no-log          write no daily log
+      --backend=WAY     auto (the default: whole file systems where allowed,
+                        else a watch per folder), fanotify, inotify
+  -o, --export=FILE     at the end, write the rows to FILE as the page
+                        exports them (GBK, CR LF) instead of to standard
+                        output as they come
+      --encoding=ENC    standard output in utf-8 or gbk (utf-8 on a
+                        terminal, gbk otherwise)
+      --help            show this help and exit
+
+The daily log goes to /var/log/veskor-lumivo/ for root, else to
+$XDG_STATE_HOME/veskor-lumivo/log/ (~/.local/state when unset). Exit status:
+0 stopped by a signal, 1 the folder could not be watched or went away, or
+the export failed, 2 bad options or values.
+)";
+
+// Its own options; those of every command are added.
+const std::vector<OptionSpec> kOptions = {
+    {"type", 't', true},
+    {"no-add", 0, false},
+    {"no-modify", 0, false},
+    {"no-delete", 0, false},
+    {"no-rename", 0, false},
+    {"other", 0, false},
+    {"no-log", 0, false},
+    {"backend", 0, true},
+};
+
+} // namespace
+
+int WatchCommand(const std::vector<std::string>& words)
+{
+    int status = cli::kDone;
+    const std::optional<cli::CommandLine> line = cli::ReadCommandLine(words, kOptions, "watch", kHelp, status);
+    if (!line)
+        return status;
+    const Arguments& arguments = line->arguments;
+    std::string folder = line->folder;
+    if (const auto problem = CheckFolderField(folder, "路径不正确，请选择正确的路径！", false))
+        return cli::BadValue(problem->text);
+    const std::string backendName = arguments.Value("backend").value_or("auto");
+    WatchBackend backend = WatchBackend::Automatic;
+    if (backendName == "fanotify")
+        backend = WatchBackend::WholeFileSystem;
+    else if (backendName == "inotify")
+        backend = WatchBackend::PerFolder;
+    else if (backendName != "auto")
+        return cli::BadOption("watch", "invalid argument '" + backendName
+                                           + "' for '--backend'\nValid arguments are: auto, fanotify, inotify");
+    MonitorSwitches switches;
+    switches.m_add = !arguments.Has("no-add");
+    switches.m_modify = !arguments.Has("no-modify");
+    switches.m_delete = !arguments.Has("no-delete");
+    switches.m_rename = !arguments.Has("no-rename");
+    switches.m_other = arguments.Has("other");
+    const DerivedFilter filter = DeriveFilter(arguments.Value("type").value_or("*.*"));
+    switches.m_filterOn = filter.m_extensionMatch;
+    switches.m_filter = filter.m_match;
+    const std::unique_ptr<RowOutput> output = MakeOutput(arguments, "watch", kChangeExportHeader);
+    if (!output)
+        return cli::kBadInput;
+
+    SystemClock clock;
+    OperationLog log(OperationLog::DefaultFolder(), clock);
+    const bool logging = !arguments.Has("no-log");
+    if (logging)
+        platform::MakeFolder(log.Folder());
+
+    // A signal ends the watch: one thread waits for it, the others never
+    // see it.
+    platform::HoldStopSignals();
+    std::atomic<bool> stop {false};
+    platform::WakeUp wake;
+    std::thread signals([&] {
+        platform::WaitForStopSignal();
+        stop = true;
+        wake.Raise();
+    });
+    std::atomic<bool> failed {false};
+    ChangeNumbering numbering(switches);
+    RunJob(
+        [&](RowSink& sink) {
+            const auto notify = [&](WatchNotice notice) {
+                if (notice == WatchNotice::Watching)
+                    std::fputs("监控中..\n", stderr);
+                if (notice == WatchNotice::CannotOpen || notice == WatchNotice::FolderGone)
+                    failed = true;
+                if (*NoticeText(notice))
+                    std::fprintf(stderr, "%s\n", NoticeText(notice));
+            };
+            WatchFolderTree(folder, backend, wake, sink, notify, clock, stop);
+        },
+        [&](std::vector<ResultRow>&& rows) {
+            for (ResultRow& row : rows) {
+                if (!numbering.Take(row, folder))
+                    continue;
+                if (logging)
+                    log.Write(ChangeLogLine(row), true, true);
+                output->Line(ChangeExportLine(row));
+            }
+            std::fflush(stdout);
+        });
+    if (!stop)
+        platform::SendStopSignal(); // the watch ended by itself: the waiting thread ends too
+    signals.join();
+    const bool written = output->Finish();
+    return written && !failed ? cli::kDone : cli::kFailed;
+}

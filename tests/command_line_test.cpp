@@ -1,0 +1,424 @@
+#include "cli/arguments.h"
+#include "core/file_services.h"
+#include "fake_ui.h"
+#include "page_driver.h"
+#include "permission/permission_page.h"
+#include "resources/resource_ids.h"
+#include "size_time/size_time_page.h"
+#include "temp_tree.h"
+
+#include <acl/libacl.h>
+#include <fcntl.h>
+#include <sys/acl.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <csignal>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <memory>
+#include <set>
+#include <sstream>
+#include <thread>
+
+namespace {
+
+using namespace res;
+
+// The command-line program, started with `words`, its standard output and
+// error going to files and its input from /dev/null.
+class CommandProcess {
+public:
+    CommandProcess(const std::vector<std::string>& words, const std::string& outPath, const std::string& errPath)
+    {
+        std::vector<std::string> argv {VSK_COMMAND};
+        argv.insert(argv.end(), words.begin(), words.end());
+        m_pid = ::fork();
+        if (m_pid == 0) {
+            const int in = ::open("/dev/null", O_RDONLY);
+            const int out = ::open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            const int err = ::open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            ::dup2(in, 0);
+            ::dup2(out, 1);
+            ::dup2(err, 2);
+            std::vector<char*> pointers;
+            for (std::string& word : argv)
+                pointers.push_back(word.data());
+            pointers.push_back(nullptr);
+            ::execv(pointers[0], pointers.data());
+            ::_exit(127);
+        }
+    }
+    ~CommandProcess()
+    {
+        if (m_pid > 0 && !m_waited) {
+            ::kill(m_pid, SIGKILL);
+            Wait();
+        }
+    }
+    void Signal(int number) { ::kill(m_pid, number); }
+    // The exit status; -1 when ended by a signal.
+    int Wait()
+    {
+        int status = 0;
+        ::waitpid(m_pid, &status, 0);
+        m_waited = true;
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+
+private:
+    pid_t m_pid = -1;
+    bool m_waited = false;
+};
+
+struct CommandRun {
+    int status;
+    std::string out;
+    std::string err;
+};
+
+// Runs the program to its end; its output files are kept in `folder`.
+CommandRun RunCommand(const std::string& folder, const std::vector<std::string>& words)
+{
+    CommandProcess process(words, folder + "/stdout", folder + "/stderr");
+    const int status = process.Wait();
+    return {status, ReadBytes(folder + "/stdout"), ReadBytes(folder + "/stderr")};
+}
+
+bool WaitFor(const std::function<bool()>& done)
+{
+    for (int i = 0; i < 1000 && !done(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    return done();
+}
+
+void SetAcl(const std::string& path, const char* text)
+{
+    acl_t acl = acl_from_text(text);
+    ASSERT_NE(acl, nullptr) << text;
+    ASSERT_EQ(0, acl_set_file(path.c_str(), ACL_TYPE_ACCESS, acl)) << text;
+    acl_free(acl);
+}
+
+void SetModified(const std::string& path, time_t when)
+{
+    const timespec times[2] = {{when, 0}, {when, 0}};
+    ASSERT_EQ(0, ::utimensat(AT_FDCWD, path.c_str(), times, AT_SYMLINK_NOFOLLOW));
+}
+
+// A command and the page that finds the same rows: the page filled as a
+// user would, the command given the same criteria as options.
+struct SameListCase {
+    const char* name;
+    int pageTemplate;
+    std::function<void(PageDriver&, ResultPage&)> fill;
+    std::vector<std::string> words; // the command, then its options; the folder is added
+};
+
+void PrintTo(const SameListCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+std::unique_ptr<ResultPage> MakePage(int pageTemplate)
+{
+    std::unique_ptr<ResultPage> page;
+    if (pageTemplate == IDD_SIZE_TIME_PAGE)
+        page = std::make_unique<SizeTimePage>();
+    else
+        page = std::make_unique<PermissionPage>();
+    page->Create(pageTemplate, nullptr);
+    return page;
+}
+
+void TypeSizes(PageDriver& drive, const char* min, const char* max)
+{
+    drive.Click(IDC_NO_SIZE_LIMIT);
+    drive.Type(IDC_SIZE_MIN, min);
+    drive.Type(IDC_SIZE_MAX, max);
+}
+
+void TypeTimes(PageDriver& drive, ResultPage& page, int kindButton, const char* from, const char* to)
+{
+    FindControlAs<QAbstractButton>(&page, kindButton)->click();
+    drive.Click(IDC_NO_TIME_LIMIT);
+    drive.Type(IDC_TIME_FROM, from);
+    drive.Type(IDC_TIME_TO, to);
+}
+
+const SameListCase kSameListCases[] = {
+    {"EveryFile", IDD_SIZE_TIME_PAGE, [](PageDriver&, ResultPage&) {}, {"find"}},
+    {"TypesAndSizes", IDD_SIZE_TIME_PAGE,
+     [](PageDriver& drive, ResultPage&) {
+         drive.Type(IDC_FILTER, "*.php");
+         TypeSizes(drive, "1", "3");
+     },
+     {"find", "-t", "*.php", "--min-size", "1", "--max-size=3"}},
+    {"NamePartFindsFolders", IDD_SIZE_TIME_PAGE, [](PageDriver& drive, ResultPage&) { drive.Type(IDC_FILTER, "web"); },
+     {"find", "--type=web"}},
+    {"ModifiedInARange", IDD_SIZE_TIME_PAGE,
+     [](PageDriver& drive, ResultPage& page) {
+         TypeTimes(drive, page, IDC_TIME_MODIFIED, "2020-3-5 0:0:0", "2020-3-6 0:00:00");
+     },
+     {"find", "--time", "modified", "--from=2020-3-5 0:0:0", "--to", "2020-3-6 0:00:00"}},
+    {"AccessedBeforeAndNoMaximum", IDD_SIZE_TIME_PAGE,
+     [](PageDriver& drive, ResultPage& page) {
+         TypeSizes(drive, "0", "0");
+         TypeTimes(drive, page, IDC_TIME_ACCESSED, "1990-1-1 0:0:0", "2020-1-1 0:0:0");
+     },
+     {"find", "--min-size=0", "--time=accessed", "--from=1990-1-1 0:0:0", "--to=2020-1-1 0:0:0"}},
+    {"NamedUser", IDD_PERMISSION_PAGE, [](PageDriver& drive, ResultPage&) { drive.Type(IDC_ACCOUNT, "nobody"); },
+     {"perm", "-a", "nobody"}},
+    {"Everyone", IDD_PERMISSION_PAGE, [](PageDriver& drive, ResultPage&) { drive.Type(IDC_ACCOUNT, "Everyone"); },
+     {"perm", "--account=Everyone"}},
+};
+
+class SameListTest : public ::testing::TestWithParam<SameListCase> {
+protected:
+    SameListTest()
+    {
+        ui.SetLocalNow(2020, 3, 5, 9, 7, 2);
+        t.Folder("tree");
+        t.Folder("tree/web");
+        t.Folder("tree/web/up");
+        t.Folder("tree/img");
+        SetModified(t.File("tree/web/index.php", std::string(2000, 'x')), 1583395622); // 2020-03-05 09:07:02 CET
+        SetModified(t.File("tree/web/old.php", "x"), 946684800);                       // 2000-01-01
+        t.File("tree/web/tab\tin name.php", "<?php");
+        t.File("tree/web/not utf-8 \xff.php", std::string(1500, 'y'));
+        SetAcl(t.File("tree/img/x.gif", std::string(1024, 'g')), "u::rw-,u:nobody:r--,g::r--,m::r--,o::r--");
+        SetAcl(t / "tree/web/up", "u::rwx,u:nobody:rwx,g::r-x,m::rwx,o::---");
+        t.File("tree/readme.txt", "read me");
+        for (const char* name : {"tree", "tree/web", "tree/img", "tree/web/index.php", "tree/readme.txt"})
+            ::chmod((t / name).c_str(), 0755);
+    }
+
+    ScopedTimeZone zone {"CET-1CEST,M3.5.0,M10.5.0/3"};
+    FakeUi ui;
+    TempTree t;
+};
+
+// The command writes what the page exports, byte for byte: to its export
+// file, to standard output (GBK when not a terminal), and as UTF-8 when
+// asked.
+TEST_P(SameListTest, CommandWritesWhatThePageExports)
+{
+    const SameListCase& c = GetParam();
+    const std::string folder = t / "tree/";
+    const std::unique_ptr<ResultPage> page = MakePage(c.pageTemplate);
+    PageDriver drive(*page);
+    c.fill(drive, *page);
+    drive.Type(IDC_PATH, folder);
+    drive.Click(IDC_START);
+    drive.WaitIdle();
+    ASSERT_GT(page->Model().Count(), 0) << "the case finds nothing: it would show no difference";
+    ui.savePath = t / "page.txt";
+    page->Export();
+    const std::string pageExport = ReadBytes(t / "page.txt");
+    ASSERT_FALSE(pageExport.empty());
+
+    std::vector<std::string> words = c.words;
+    words.push_back(folder);
+    const CommandRun standard = RunCommand(t.Root(), words);
+    EXPECT_EQ(standard.status, 0) << standard.err;
+    EXPECT_EQ(standard.out, pageExport);
+
+    words.push_back("--encoding=utf-8");
+    const CommandRun utf8 = RunCommand(t.Root(), words);
+    EXPECT_EQ(utf8.status, 0) << utf8.err;
+    EXPECT_EQ(utf8.out.find('\r'), std::string::npos);
+    EXPECT_EQ(GbkLines(utf8.out), pageExport);
+
+    words.insert(words.end(), {"-o", t / "command.txt"});
+    const CommandRun exported = RunCommand(t.Root(), words);
+    EXPECT_EQ(exported.status, 0) << exported.err;
+    EXPECT_EQ(exported.out, "");
+    EXPECT_EQ(ReadBytes(t / "command.txt"), pageExport);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, SameListTest, ::testing::ValuesIn(kSameListCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(CommandLineTest, BadOptionsAndValuesSayWhatIsWrong)
+{
+    TempTree t;
+    t.Folder("tree");
+    const std::string tree = t / "tree";
+    const std::string findHelp = "Try 'veskor-lumivo find --help' for more information.\n";
+    struct Case {
+        std::vector<std::string> words;
+        int status;
+        std::string err;
+    };
+    const Case cases[] = {
+        {{"frob"}, 2, "veskor-lumivo: unknown command 'frob'\nTry 'veskor-lumivo --help' for more information.\n"},
+        {{"--frob"}, 2, "veskor-lumivo: unrecognized option '--frob'\nTry 'veskor-lumivo --help' for more information.\n"},
+        {{"find"}, 2, "veskor-lumivo find: missing folder operand\n" + findHelp},
+        {{"find", tree, tree}, 2, "veskor-lumivo find: extra operand '" + tree + "'\n" + findHelp},
+        {{"find", tree, "--bogus"}, 2, "veskor-lumivo find: unrecognized option '--bogus'\n" + findHelp},
+        {{"find", tree, "-x"}, 2, "veskor-lumivo find: invalid option -- 'x'\n" + findHelp},
+        {{"find", tree, "--delete=yes"}, 2, "veskor-lumivo find: option '--delete' doesn't allow an argument\n" + findHelp},
+        {{"find", tree, "-o"}, 2, "veskor-lumivo find: option requires an argument -- 'o'\n" + findHelp},
+        {{"find", tree, "--time=born"}, 2,
+         "veskor-lumivo find: invalid argument 'born' for '--time'\nValid arguments are: created, modified, accessed\n"
+             + findHelp},
+        {{"find", tree, "--encoding=latin1"}, 2,
+         "veskor-lumivo find: invalid argument 'latin1' for '--encoding'\nValid arguments are: utf-8, gbk\n" + findHelp},
+        {{"find", tree, "--min-size", "ten"}, 2, "请输入一个整数。\n"},
+        {{"find", tree, "--min-size=5", "--max-size=2"}, 2, "输入的大小不正确，若不限制，请输入0 ！\n"},
+        {{"find", tree, "--from", "2020-3-6 0:0:0", "--to=2020-3-5 0:0:0"}, 2, "输入的时间不正确，请返回检查！\n"},
+        {{"find", tree, "--to=2020-13-1 0:0:0"}, 2,
+         "结束时间[2020-13-1 0:0:0]超出范围：年份不能早于1900，月为1-12，日为1-31，时为0-23，分和秒为0-59，请返回检查！\n"},
+        {{"find", t / "missing"}, 2, "输入路径不正确，请输入正确的路径！\n"},
+        {{"find", tree, "-o", "/proc/no/such/file.txt"}, 1, "保存失败！位置[/proc/no/such/file.txt]。\n"},
+        {{"perm", tree}, 2,
+         "veskor-lumivo perm: option '--account' is required\nTry 'veskor-lumivo perm --help' for more information.\n"},
+        {{"perm", t / "missing", "-a", "nobody"}, 2, "输入路径不正确，请输入正确的路径！\n"},
+        {{"watch", tree, "--backend=dnotify"}, 2,
+         "veskor-lumivo watch: invalid argument 'dnotify' for '--backend'\nValid arguments are: auto, fanotify, "
+         "inotify\nTry 'veskor-lumivo watch --help' for more information.\n"},
+        {{"watch", t / "missing", "--no-log"}, 1,
+         "vsk.watch: cannot watch " + t / "missing/" + " : No such file or directory\n发生错误！可能是权限不足，无法监控。\n"},
+    };
+    for (const Case& c : cases) {
+        std::string shown;
+        for (const std::string& word : c.words)
+            shown += word + " ";
+        const CommandRun run = RunCommand(t.Root(), c.words);
+        EXPECT_EQ(run.status, c.status) << shown;
+        EXPECT_EQ(run.err, c.err) << shown;
+    }
+}
+
+TEST(CommandLineTest, OptionsAreReadTheGnuWay)
+{
+    const std::vector<OptionSpec> specs = {{"type", 't', true}, {"delete", 'd', false}, {"other", 'x', false}};
+    struct Case {
+        std::vector<std::string> words;
+        std::map<std::string, std::string> values;
+        std::set<std::string> switches;
+        std::vector<std::string> operands;
+    };
+    const Case cases[] = {
+        {{"-t", "*.php", "f"}, {{"type", "*.php"}}, {}, {"f"}},
+        {{"-t*.php", "f"}, {{"type", "*.php"}}, {}, {"f"}},
+        {{"f", "--type=a", "--type", "b"}, {{"type", "b"}}, {}, {"f"}},
+        {{"-dx", "f"}, {}, {"delete", "other"}, {"f"}},
+        {{"-dt", ".php", "f"}, {{"type", ".php"}}, {"delete"}, {"f"}},
+        {{"--", "-d", "--type=x"}, {}, {}, {"-d", "--type=x"}},
+        {{"-", "--delete"}, {}, {"delete"}, {"-"}},
+    };
+    for (const Case& c : cases) {
+        const Arguments read = ReadArguments(c.words, specs);
+        EXPECT_EQ(read.error, "") << c.words.front();
+        EXPECT_EQ(read.values, c.values) << c.words.front();
+        EXPECT_EQ(read.switches, c.switches) << c.words.front();
+        EXPECT_EQ(read.operands, c.operands) << c.words.front();
+    }
+}
+
+TEST(CommandLineTest, RelativeFolderIsListedFromTheRoot)
+{
+    TempTree t;
+    t.Folder("tree");
+    t.Folder("tree/sub");
+    t.File("tree/sub/a.php");
+    const std::string working = std::filesystem::current_path();
+    std::filesystem::current_path(t / "tree/sub");
+    const CommandRun run = RunCommand(t.Root(), {"find", "./../sub/.", "--encoding=utf-8"});
+    std::filesystem::current_path(working);
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_NE(run.out.find("\ta.php\t" + t / "tree/sub/" + "\t"), std::string::npos) << run.out;
+}
+
+TEST(CommandLineTest, DeleteRemovesWhatWasFoundAndNothingOutside)
+{
+    SKIP_UNLESS_ROOT(); // a file with another mounted on it is the deletion that fails
+    TempTree t;
+    t.Folder("outside");
+    t.File("outside/keep.php");
+    t.Folder("tree");
+    t.Folder("tree/up");
+    t.File("tree/up/shell.php");
+    t.File("tree/up/photo.jpg");
+    t.Link(t / "outside", "tree/up/link.php");
+    const std::string stuck = t.File("tree/stuck.php");
+    ASSERT_EQ(0, ::mount(t.File("outside/cover").c_str(), stuck.c_str(), nullptr, MS_BIND, nullptr));
+
+    const CommandRun run = RunCommand(t.Root(), {"find", t / "tree", "-t", ".php", "--delete", "--encoding=utf-8"});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.out.find("\tshell.php\t"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("\tlink.php\t"), std::string::npos) << run.out;
+    EXPECT_EQ(run.err, "vsk.delete: not deleted " + stuck + " : Device or resource busy\n项目: " + stuck + " 删除失败！\n操作完成，成功删除：2个，失败：1 个！\n");
+    EXPECT_FALSE(Exists(t / "tree/up/shell.php"));
+    EXPECT_FALSE(Exists(t / "tree/up/link.php"));
+    EXPECT_TRUE(Exists(t / "tree/up/photo.jpg"));
+    EXPECT_TRUE(Exists(t / "outside/keep.php"));
+    EXPECT_TRUE(Exists(stuck));
+    ::umount2(stuck.c_str(), MNT_DETACH);
+}
+
+// The lines of the daily logs beside the program that name `text`.
+std::vector<std::string> LogLinesNaming(const std::string& text)
+{
+    std::vector<std::string> lines;
+    const std::string folder = FolderPart(VSK_COMMAND) + "log/";
+    if (!std::filesystem::is_directory(folder))
+        return lines;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+        std::istringstream log(ReadBytes(entry.path()));
+        for (std::string line; std::getline(log, line);)
+            if (line.find(text) != std::string::npos)
+                lines.push_back(line);
+    }
+    return lines;
+}
+
+TEST(CommandLineTest, WatchEndsCleanlyOnASignalWithItsLogComplete)
+{
+    for (const int signal : {SIGTERM, SIGINT}) {
+        TempTree t;
+        t.Folder("tree");
+        CommandProcess watch({"watch", t / "tree", "--encoding=utf-8"}, t / "stdout", t / "stderr");
+        ASSERT_TRUE(WaitFor([&] { return ReadBytes(t / "stderr").find("监控中..") != std::string::npos; }))
+            << ReadBytes(t / "stderr");
+        constexpr int kFiles = 50;
+        for (int i = 0; i < kFiles; ++i)
+            t.File("tree/f" + std::to_string(i) + ".html");
+        const auto rows = [&] {
+            const std::string out = ReadBytes(t / "stdout");
+            return static_cast<int>(std::count(out.begin(), out.end(), '\n')) - 2; // the header and its blank line
+        };
+        ASSERT_TRUE(WaitFor([&] { return rows() >= kFiles; })) << ReadBytes(t / "stdout");
+        watch.Signal(signal);
+        EXPECT_EQ(watch.Wait(), 0) << ReadBytes(t / "stderr");
+
+        // Every row written is in the log, whole, with its number.
+        std::istringstream out(ReadBytes(t / "stdout"));
+        std::vector<std::string> expected;
+        std::string line;
+        std::getline(out, line);
+        EXPECT_EQ(line, "ID\t时间\t事件\t路径");
+        std::getline(out, line);
+        while (std::getline(out, line)) {
+            // "ID\ttime\tkind\tpath" in the list, "stamp\tID\tkind\tpath" in the log.
+            const size_t id = line.find('\t');
+            const size_t kind = line.find('\t', id + 1);
+            expected.push_back("\t" + line.substr(0, id) + line.substr(kind) + "\r");
+        }
+        EXPECT_EQ(static_cast<int>(expected.size()), kFiles);
+        const std::vector<std::string> logged = LogLinesNaming(t / "tree/");
+        ASSERT_EQ(logged.size(), expected.size());
+        for (size_t i = 0; i < logged.size(); ++i)
+            EXPECT_EQ(logged[i].substr(logged[i].find('\t')), GbkLines(expected[i])) << i;
+    }
+}
+
+} // namespace
