@@ -38,13 +38,17 @@ long ResidentKB(const char* field)
     return 0;
 }
 
-// A row as a web server's tree gives them: a folder of three levels and a
-// file name with an extension.
+// A row as a walk of a web server's tree gives them: a folder of three
+// levels, shared by the 25 rows found in it, and a file name with an
+// extension.
 ResultRow MakeRow(long i)
 {
+    static std::unique_ptr<FolderNames> folder;
+    if (i % 25 == 0)
+        folder = std::make_unique<FolderNames>("/var/www/site" + std::to_string(i / 25 % 40) + "/upload/dir"
+                                               + std::to_string(i / 25) + "/");
     ResultRow row;
-    row.path = "/var/www/site" + std::to_string(i % 40) + "/upload/dir" + std::to_string(i % 997) + "/image_"
-        + std::to_string(i) + (i % 3 ? ".jpg" : ".html");
+    row.path = folder->Add("image_" + std::to_string(i) + (i % 3 ? ".jpg" : ".html"));
     row.number = i % 5000;
     row.time = 1600000000 + i;
     row.id = {2049, 0100000, static_cast<uint64_t>(i), 0};
@@ -84,7 +88,8 @@ int main(int argc, char** argv)
         done = true;
     });
     while (!done || page.Model().Count() < rows) {
-        page.Model().Append(queue.Take());
+        for (std::vector<ResultRow>& batch : queue.TakeBatches())
+            page.Model().Append(std::exchange(batch, {})); // as the page's feed hands them on
         QApplication::processEvents();
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }

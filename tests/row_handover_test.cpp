@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <future>
 #include <string>
@@ -34,18 +35,46 @@ bool ProcessEventsUntil(Condition done, int seconds = 10)
     return done();
 }
 
-TEST(CompactTextTest, HoldsAnyBytes)
+TEST(RowPathTest, HoldsAnyBytes)
 {
     const std::string cases[] = {"", "a", std::string("nul\0inside", 10), "\xFF\xFE", std::string(70000, 'x')};
     for (const std::string& text : cases) {
-        CompactText compact(text);
-        EXPECT_EQ(compact.View(), text);
-        CompactText copy = compact;
-        CompactText moved = std::move(compact);
-        EXPECT_EQ(copy.View(), text);
-        EXPECT_EQ(moved.View(), text);
+        RowPath path(text);
+        EXPECT_EQ(path.Rest(), text);
+        RowPath copy = path;
+        RowPath moved = std::move(path);
+        EXPECT_EQ(copy.Rest(), text);
+        EXPECT_EQ(moved.Rest(), text);
         copy = copy; // self-assignment keeps it
-        EXPECT_EQ(copy.View(), text);
+        EXPECT_EQ(copy.Rest(), text);
+        EXPECT_EQ(copy.Folder(), "");
+    }
+}
+
+// The rows of one folder share its blocks: each keeps its own name while
+// the blocks fill and new ones start, whatever order the rows go in.
+TEST(RowPathTest, NamesOfOneFolderShareBlocks)
+{
+    std::vector<ResultRow> rows;
+    std::vector<std::string> names;
+    {
+        FolderNames folder("/srv/www/");
+        for (int i = 0; i < 3000; ++i) {
+            names.push_back(std::string(static_cast<size_t>(i % 300), 'n') + std::to_string(i));
+            ResultRow row;
+            row.path = i % 2 ? folder.Add(names.back(), "/") : folder.Add(names.back());
+            row.number = i;
+            rows.push_back(std::move(row));
+        }
+    }
+    std::reverse(rows.begin(), rows.end());
+    rows.erase(rows.begin() + 100, rows.begin() + 2000);
+    for (const ResultRow& row : rows) {
+        const bool isFolder = row.number % 2;
+        const std::string& name = names[static_cast<size_t>(row.number)];
+        EXPECT_EQ(row.Path(), "/srv/www/" + name + (isFolder ? "/" : ""));
+        EXPECT_EQ(row.Name(), name);
+        EXPECT_EQ(row.Folder(), "/srv/www/");
     }
 }
 

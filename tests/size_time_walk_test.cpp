@@ -2,6 +2,8 @@
 #include "size_time/size_time_walk.h"
 #include "temp_tree.h"
 
+#include <dirent.h>
+
 #include <gtest/gtest.h>
 
 #include <sys/mount.h>
@@ -209,6 +211,66 @@ TEST(SizeTimeWalkTest, PseudoFileSystemsOnlyWhenSearchedThemselves)
     EXPECT_EQ(rows[0].Name(), "site.php");
     EXPECT_EQ(progress.m_folders.load(), 1); // the mount point is met, not entered
     EXPECT_GT(inProc, 10u);
+}
+
+// The order a single thread walking depth first gives: each folder as the
+// file system lists it, a folder before what it holds.
+void ListDepthFirst(const std::string& folder, std::vector<std::string>& paths)
+{
+    DIR* dir = ::opendir(folder.c_str());
+    ASSERT_NE(dir, nullptr) << folder;
+    while (const dirent* e = ::readdir(dir)) {
+        const std::string name = e->d_name;
+        if (name == "." || name == "..")
+            continue;
+        if (e->d_type == DT_DIR) {
+            paths.push_back(folder + name + "/");
+            ListDepthFirst(folder + name + "/", paths);
+        } else {
+            paths.push_back(folder + name);
+        }
+    }
+    ::closedir(dir);
+}
+
+// Folders are listed on several threads ahead of the rows: the rows still
+// come in the walk's order, through a huge folder, more folders than are
+// listed ahead, and a chain deeper than that.
+TEST(SizeTimeWalkTest, RowsComeInDepthFirstListingOrder)
+{
+    TempTree t;
+    for (int i = 0; i < 40; ++i) {
+        const std::string folder = "f" + std::to_string(i);
+        t.Folder(folder);
+        for (int j = 0; j < 8; ++j) {
+            t.Folder(folder + "/s" + std::to_string(j));
+            for (int k = 0; k < i % 5; ++k)
+                t.File(folder + "/s" + std::to_string(j) + "/x" + std::to_string(k));
+        }
+        t.File(folder + "/file");
+    }
+    t.Folder("huge");
+    for (int i = 0; i < 3000; ++i)
+        t.File("huge/n" + std::to_string(i));
+    std::string chain = "chain";
+    t.Folder(chain);
+    for (int depth = 0; depth < 300; ++depth) {
+        chain += "/d";
+        t.Folder(chain);
+        t.File(chain + "/leaf");
+    }
+    std::vector<std::string> expected;
+    ListDepthFirst(t.Root() + "/", expected);
+
+    for (int run = 0; run < 3; ++run) {
+        WalkProgress progress;
+        const std::vector<ResultRow> rows = Walk(Everything(t.Root(), ""), &progress);
+        std::vector<std::string> paths;
+        for (const ResultRow& row : rows)
+            paths.emplace_back(row.Path());
+        ASSERT_EQ(paths, expected) << run;
+        EXPECT_EQ(progress.m_folders + progress.m_files, static_cast<int64_t>(expected.size()));
+    }
 }
 
 TEST(SizeTimeWalkTest, StopEndsTheWalkAtOnce)

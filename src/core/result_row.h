@@ -8,37 +8,52 @@
 #include <string>
 #include <string_view>
 
-// Bytes held in 16 bytes plus themselves: a million rows' paths cost what
-// the paths are, not a string object and its spare capacity each.
-class CompactText {
+// A row's path in 16 bytes, its bytes in a block shared by owners on any
+// thread: the rows found in one folder share one block, which holds the
+// folder's path once and then their names, so a million rows cost about
+// what their names are. A path given whole has a block of its own.
+class RowPath {
 public:
-    CompactText() = default;
-    CompactText(std::string_view text) { Assign(text); }
-    CompactText(const std::string& text) { Assign(text); }
-    CompactText(const char* text) { Assign(text); }
-    CompactText(const CompactText& other) { Assign(other.View()); }
-    CompactText& operator=(const CompactText& other)
-    {
-        if (this != &other)
-            Assign(other.View());
-        return *this;
-    }
-    CompactText(CompactText&&) noexcept = default;
-    CompactText& operator=(CompactText&&) noexcept = default;
+    RowPath() = default;
+    RowPath(std::string_view whole);
+    RowPath(const std::string& whole) : RowPath(std::string_view(whole)) {}
+    RowPath(const char* whole) : RowPath(std::string_view(whole)) {}
+    RowPath(const RowPath& other) noexcept;
+    RowPath(RowPath&& other) noexcept;
+    RowPath& operator=(RowPath other) noexcept;
+    ~RowPath();
 
-    std::string_view View() const { return {m_data.get(), m_size}; }
+    // The folder part the block shares ("/a/b/"), or empty.
+    std::string_view Folder() const;
+    // What follows the folder part: a name, or all of a path given whole.
+    std::string_view Rest() const;
 
 private:
-    void Assign(std::string_view text)
-    {
-        m_size = static_cast<uint32_t>(text.size());
-        m_data.reset(m_size ? new char[m_size] : nullptr);
-        if (m_size)
-            std::memcpy(m_data.get(), text.data(), m_size);
-    }
+    friend class FolderNames;
+    struct Block;
 
-    std::unique_ptr<char[]> m_data;
+    Block* m_block = nullptr;
+    uint32_t m_start = 0;
     uint32_t m_size = 0;
+};
+
+// Makes the paths of the rows found in one folder, on one thread, sharing
+// blocks that grow as names come.
+class FolderNames {
+public:
+    // `folder` ends in "/".
+    explicit FolderNames(std::string folder) : m_folder(std::move(folder)) {}
+    FolderNames(const FolderNames&) = delete;
+    FolderNames& operator=(const FolderNames&) = delete;
+
+    const std::string& Folder() const { return m_folder; }
+    // The path `folder` + `rest` + `suffix` (such as "/").
+    RowPath Add(std::string_view rest, std::string_view suffix = {});
+
+private:
+    std::string m_folder;
+    RowPath m_current; // the block names are added to, and the last name
+    uint32_t m_capacity = 0;
 };
 
 // One row of a result list, kept compact; its column texts are made by the
@@ -47,8 +62,8 @@ struct ResultRow {
     // Raw bytes: a file's full path, or a folder's path ending in "/". A
     // change row may also hold the former path of a rename before it, and
     // the process that made the change after it, each apart by a NUL, which
-    // no path holds.
-    CompactText path;
+    // no path holds (its folder part is then empty).
+    RowPath path;
     int64_t number = 0;    // the page's: a size in KB ...
     int64_t time = 0;      // seconds since 1970; 0 for none
     platform::FileId id;   // the object found
@@ -60,7 +75,7 @@ struct ResultRow {
     static std::string JoinPaths(const std::string& former, const std::string& now, const std::string& process);
 
     // The path now; for a rename, the new one.
-    std::string_view Path() const;
+    std::string Path() const;
     // The path a rename came from; empty for other rows.
     std::string_view FormerPath() const;
     // The process that made a change, "1234 php-fpm"; empty when unknown.

@@ -2,15 +2,14 @@
 
 void RowQueue::Push(std::vector<ResultRow>& batch)
 {
+    if (batch.empty())
+        return;
     std::lock_guard lock(m_mutex);
-    if (m_rows.empty()) {
-        m_rows.swap(batch);
-        if (m_wakeUp && !m_rows.empty())
-            m_wakeUp();
-    } else {
-        m_rows.insert(m_rows.end(), std::make_move_iterator(batch.begin()), std::make_move_iterator(batch.end()));
-        batch.clear();
-    }
+    const bool wasEmpty = m_batches.empty();
+    m_batches.push_back(std::move(batch));
+    batch = {};
+    if (m_wakeUp && wasEmpty)
+        m_wakeUp();
 }
 
 void RowQueue::Finish()
@@ -28,13 +27,24 @@ void RowQueue::Nudge()
         m_wakeUp();
 }
 
-std::vector<ResultRow> RowQueue::Take(bool* finished)
+std::vector<std::vector<ResultRow>> RowQueue::TakeBatches(bool* finished)
 {
-    std::vector<ResultRow> rows;
+    std::vector<std::vector<ResultRow>> batches;
     std::lock_guard lock(m_mutex);
-    rows.swap(m_rows);
+    batches.swap(m_batches);
     if (finished)
         *finished = m_finished;
+    return batches;
+}
+
+std::vector<ResultRow> RowQueue::Take(bool* finished)
+{
+    std::vector<std::vector<ResultRow>> batches = TakeBatches(finished);
+    if (batches.size() == 1)
+        return std::move(batches.front());
+    std::vector<ResultRow> rows;
+    for (std::vector<ResultRow>& batch : batches)
+        rows.insert(rows.end(), std::make_move_iterator(batch.begin()), std::make_move_iterator(batch.end()));
     return rows;
 }
 
@@ -46,8 +56,10 @@ void RowQueue::SetWakeUp(WakeUp wakeUp)
 
 void RowSink::Add(ResultRow&& row)
 {
-    if (m_batch.empty())
+    if (m_batch.empty()) {
         m_firstWaiting = std::chrono::steady_clock::now();
+        m_batch.reserve(kBatchRows); // one block per batch, not one per doubling
+    }
     m_batch.push_back(std::move(row));
     if (m_batch.size() >= kBatchRows)
         Flush();

@@ -22,8 +22,11 @@ public:
     // Wakes the taker without rows, for news the worker passes on beside
     // them.
     void Nudge();
-    // Everything waiting; `finished` tells whether the worker has finished
-    // (and so these are its last rows).
+    // Everything waiting, as the worker's batches: each keeps its size, so
+    // no large block is made and left behind on either side. `finished`
+    // tells whether the worker has finished (and so these are its last rows).
+    std::vector<std::vector<ResultRow>> TakeBatches(bool* finished = nullptr);
+    // Everything waiting, in one.
     std::vector<ResultRow> Take(bool* finished = nullptr);
     // Called, under the queue's lock, when the taker should come; an empty
     // function stops the calls, and once it returns none is running.
@@ -31,7 +34,7 @@ public:
 
 private:
     std::mutex m_mutex;
-    std::vector<ResultRow> m_rows;
+    std::vector<std::vector<ResultRow>> m_batches;
     bool m_finished = false;
     WakeUp m_wakeUp;
 };

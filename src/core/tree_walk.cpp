@@ -3,61 +3,281 @@
 #include "core/diagnostics.h"
 
 #include <algorithm>
+#include <condition_variable>
 #include <memory>
+#include <mutex>
+#include <queue>
+#include <thread>
+#include <variant>
 #include <vector>
 
-void WalkTree(const std::string& root, int currentEvery, const std::atomic<bool>& stop, WalkProgress& progress,
-              RowSink& sink, const EntryVisitor& visit)
-{
-    struct Level {
-        std::unique_ptr<platform::FolderListing> listing;
-        std::string folder; // ends in "/"
-    };
-    std::vector<Level> levels;
-    std::vector<platform::FileId> onPath; // the folders being walked, for telling a mount cycle
-    bool rootIsPseudo = false;
-    auto enter = [&](std::unique_ptr<platform::FolderListing> listing, std::string folder) {
-        if (!listing->IsOpen()) {
-            qCWarning(lcWalk).noquote() << "skipped" << ShownPath(folder) << ":" << ErrorText(listing->Error());
-            return;
-        }
-        if (std::find(onPath.begin(), onPath.end(), listing->Id()) != onPath.end()) {
-            qCDebug(lcWalk).noquote() << "not entered again (a mount cycle):" << ShownPath(folder);
-            return;
-        }
-        // A kernel pseudo file system is entered only when the walk starts
-        // on one; checked where the device changes, at a mount.
-        if (onPath.empty())
-            rootIsPseudo = listing->OnPseudoFileSystem();
-        else if (!rootIsPseudo && listing->Id().device != onPath.back().device && listing->OnPseudoFileSystem()) {
-            qCDebug(lcWalk).noquote() << "not entered (a kernel pseudo file system):" << ShownPath(folder);
-            return;
-        }
-        progress.SetCurrent(folder);
-        onPath.push_back(listing->Id());
-        levels.push_back({std::move(listing), std::move(folder)});
-    };
-    enter(std::make_unique<platform::FolderListing>(root), root);
+namespace {
 
-    platform::FolderEntry entry;
-    while (!levels.empty() && !stop.load(std::memory_order_relaxed)) {
-        Level& level = levels.back();
-        if (!level.listing->Next(entry)) {
-            levels.pop_back();
-            onPath.pop_back();
-            sink.FlushIfDue();
-            continue;
+// Entries described between two hand-overs of a folder's rows: rows in the
+// middle of a huge folder go on without waiting for its end.
+constexpr int kHandOverEvery = 256;
+// Folders listed but not yet passed by the rows handed on: bounds the
+// memory and descriptors the listing ahead takes.
+constexpr size_t kMaxFoldersAhead = 256;
+
+struct FolderScan;
+// What a folder gives, in its order: a row, or a sub-folder to walk there.
+using Step = std::variant<ResultRow, std::shared_ptr<FolderScan>>;
+
+// One folder of the walk: listed by one thread, handed over to the thread
+// that passes the rows on.
+struct FolderScan {
+    std::string path;                // ends in "/"
+    std::string name;                // in its parent
+    std::vector<uint32_t> position;  // sub-folder numbers from the root: their order is the walk's
+    std::shared_ptr<FolderScan> parent;
+    std::shared_ptr<platform::FolderListing> parentListing; // until this folder is open
+    platform::FileId id;             // once open
+    // Guarded by the walk's lock.
+    std::vector<Step> steps;         // handed over, not yet taken
+    bool taken = false;              // by a listing thread
+    bool done = false;               // listed to the end
+};
+
+struct LaterInWalk {
+    bool operator()(const std::shared_ptr<FolderScan>& a, const std::shared_ptr<FolderScan>& b) const
+    {
+        return a->position > b->position;
+    }
+};
+
+class ParallelWalk {
+public:
+    ParallelWalk(int currentEvery, const std::atomic<bool>& stop, WalkProgress& progress, RowSink& sink,
+                 const EntryMatcher& match)
+        : m_currentEvery(currentEvery), m_stop(stop), m_progress(progress), m_sink(sink), m_match(match)
+    {
+    }
+
+    void Run(const std::string& root);
+
+private:
+    void ListFolders();
+    void List(const std::shared_ptr<FolderScan>& scan);
+    bool Enter(FolderScan& scan, platform::FolderListing& listing);
+    void HandOver(FolderScan& scan, std::vector<Step>& steps, bool done);
+    void PassRowsOn(const std::shared_ptr<FolderScan>& root);
+    bool Stopped() const { return m_stop.load(std::memory_order_relaxed); }
+
+    const int m_currentEvery;
+    const std::atomic<bool>& m_stop;
+    WalkProgress& m_progress;
+    RowSink& m_sink;
+    const EntryMatcher& m_match;
+    bool m_rootIsPseudo = false; // set before any sub-folder is listed
+
+    std::mutex m_mutex;
+    std::condition_variable m_listers;  // folders to list, or the end
+    std::condition_variable m_passer;   // steps handed over
+    std::priority_queue<std::shared_ptr<FolderScan>, std::vector<std::shared_ptr<FolderScan>>, LaterInWalk> m_waiting;
+    size_t m_ahead = 0;                 // folders taken and not yet passed
+    FolderScan* m_wanted = nullptr;     // the folder the rows wait for: listed whatever the bound
+    const FolderScan* m_passerWaitsOn = nullptr; // woken only for that folder's steps
+    int m_idleListers = 0;              // woken only when there are
+    bool m_ended = false;
+};
+
+void ParallelWalk::Run(const std::string& root)
+{
+    auto rootScan = std::make_shared<FolderScan>();
+    rootScan->path = root;
+    m_waiting.push(rootScan);
+    const unsigned listers = std::clamp(std::thread::hardware_concurrency(), 2u, 8u);
+    std::vector<std::thread> threads;
+    for (unsigned i = 0; i < listers; ++i)
+        threads.emplace_back([this] { ListFolders(); });
+    PassRowsOn(rootScan);
+    {
+        std::lock_guard lock(m_mutex);
+        m_ended = true;
+    }
+    m_listers.notify_all();
+    for (std::thread& thread : threads)
+        thread.join();
+    m_sink.Flush();
+}
+
+void ParallelWalk::ListFolders()
+{
+    for (;;) {
+        std::shared_ptr<FolderScan> scan;
+        {
+            std::unique_lock lock(m_mutex);
+            ++m_idleListers;
+            m_listers.wait(lock, [&] {
+                return m_ended || Stopped()
+                    || (!m_waiting.empty() && (m_ahead < kMaxFoldersAhead || m_waiting.top().get() == m_wanted));
+            });
+            --m_idleListers;
+            if (m_ended || Stopped())
+                return;
+            scan = m_waiting.top();
+            m_waiting.pop();
+            scan->taken = true;
+            ++m_ahead;
         }
-        if (entry.isFolder) {
-            ++progress.m_folders;
-            visit(level.folder, level.listing->Fd(), entry);
-            enter(std::make_unique<platform::FolderListing>(*level.listing, entry.name), level.folder + entry.name + '/');
-        } else {
-            const int64_t files = ++progress.m_files;
-            if (files % currentEvery == 0)
-                progress.SetCurrent(level.folder + entry.name);
-            visit(level.folder, level.listing->Fd(), entry);
+        List(scan);
+    }
+}
+
+bool ParallelWalk::Enter(FolderScan& scan, platform::FolderListing& listing)
+{
+    if (!listing.IsOpen()) {
+        qCWarning(lcWalk).noquote() << "skipped" << ShownPath(scan.path) << ":" << ErrorText(listing.Error());
+        return false;
+    }
+    scan.id = listing.Id();
+    for (const FolderScan* above = scan.parent.get(); above; above = above->parent.get()) {
+        if (above->id == scan.id) {
+            qCDebug(lcWalk).noquote() << "not entered again (a mount cycle):" << ShownPath(scan.path);
+            return false;
         }
     }
-    sink.Flush();
+    // A kernel pseudo file system is entered only when the walk starts on
+    // one; checked where the device changes, at a mount.
+    if (!scan.parent)
+        m_rootIsPseudo = listing.OnPseudoFileSystem();
+    else if (!m_rootIsPseudo && scan.id.device != scan.parent->id.device && listing.OnPseudoFileSystem()) {
+        qCDebug(lcWalk).noquote() << "not entered (a kernel pseudo file system):" << ShownPath(scan.path);
+        return false;
+    }
+    m_progress.SetCurrent(scan.path);
+    return true;
+}
+
+void ParallelWalk::List(const std::shared_ptr<FolderScan>& self)
+{
+    FolderScan& scan = *self;
+    auto listing = scan.parent
+        ? std::make_shared<platform::FolderListing>(scan.parentListing->Fd(), scan.name)
+        : std::make_shared<platform::FolderListing>(scan.path);
+    scan.parentListing.reset(); // its descriptor closes once every sub-folder is open
+    std::vector<Step> steps;
+    if (!Enter(scan, *listing)) {
+        HandOver(scan, steps, true);
+        return;
+    }
+    FolderNames folder(scan.path);
+    platform::FolderEntry entry;
+    uint32_t subFolders = 0;
+    int sinceHandOver = 0;
+    while (!Stopped() && listing->Next(entry)) {
+        ResultRow row;
+        if (entry.isFolder) {
+            ++m_progress.m_folders;
+            if (m_match(folder, listing->Fd(), entry, row))
+                steps.emplace_back(std::move(row));
+            auto sub = std::make_shared<FolderScan>();
+            sub->path = scan.path + entry.name + '/';
+            sub->name = entry.name;
+            sub->position = scan.position;
+            sub->position.push_back(subFolders++);
+            sub->parent = self;
+            sub->parentListing = listing;
+            steps.emplace_back(std::move(sub));
+        } else {
+            const int64_t files = ++m_progress.m_files;
+            if (files % m_currentEvery == 0)
+                m_progress.SetCurrent(scan.path + entry.name);
+            if (m_match(folder, listing->Fd(), entry, row))
+                steps.emplace_back(std::move(row));
+        }
+        if (++sinceHandOver >= kHandOverEvery && !steps.empty()) {
+            HandOver(scan, steps, false);
+            sinceHandOver = 0;
+        }
+    }
+    HandOver(scan, steps, true);
+}
+
+void ParallelWalk::HandOver(FolderScan& scan, std::vector<Step>& steps, bool done)
+{
+    bool wakeListers = false;
+    bool wakePasser = false;
+    {
+        std::lock_guard lock(m_mutex);
+        for (Step& step : steps) {
+            if (auto* sub = std::get_if<std::shared_ptr<FolderScan>>(&step)) {
+                m_waiting.push(*sub);
+                wakeListers = m_idleListers > 0;
+            }
+            scan.steps.push_back(std::move(step));
+        }
+        scan.done = done;
+        wakePasser = m_passerWaitsOn == &scan;
+    }
+    steps.clear();
+    if (wakePasser)
+        m_passer.notify_one();
+    if (wakeListers)
+        m_listers.notify_all();
+}
+
+void ParallelWalk::PassRowsOn(const std::shared_ptr<FolderScan>& root)
+{
+    struct Level {
+        std::shared_ptr<FolderScan> scan;
+        std::vector<Step> steps; // taken from the scan, passed on from `next`
+        size_t next = 0;
+    };
+    std::vector<Level> levels;
+    levels.push_back({root, {}, 0});
+    int sinceFlushCheck = 0;
+    while (!levels.empty() && !Stopped()) {
+        Level& level = levels.back();
+        if (level.next < level.steps.size()) {
+            Step& step = level.steps[level.next++];
+            if (auto* row = std::get_if<ResultRow>(&step)) {
+                m_sink.Add(std::move(*row));
+                if (++sinceFlushCheck % 64 == 0)
+                    m_sink.FlushIfDue();
+            } else {
+                std::shared_ptr<FolderScan> sub = std::move(std::get<std::shared_ptr<FolderScan>>(step));
+                levels.push_back({std::move(sub), {}, 0});
+            }
+            continue;
+        }
+        level.steps.clear();
+        level.next = 0;
+        std::unique_lock lock(m_mutex);
+        if (!level.scan->steps.empty()) {
+            level.steps.swap(level.scan->steps);
+            continue;
+        }
+        if (level.scan->done) {
+            --m_ahead;
+            const bool wakeListers = m_idleListers > 0;
+            lock.unlock();
+            if (wakeListers)
+                m_listers.notify_one();
+            m_sink.FlushIfDue();
+            levels.pop_back();
+            continue;
+        }
+        // The rows found so far go on before waiting for more.
+        if (!level.scan->taken && m_wanted != level.scan.get()) {
+            m_wanted = level.scan.get();
+            m_listers.notify_all();
+        }
+        lock.unlock();
+        m_sink.Flush();
+        lock.lock();
+        m_passerWaitsOn = level.scan.get();
+        m_passer.wait_for(lock, std::chrono::milliseconds(20),
+                          [&] { return Stopped() || !level.scan->steps.empty() || level.scan->done; });
+        m_passerWaitsOn = nullptr;
+    }
+}
+
+} // namespace
+
+void WalkTree(const std::string& root, int currentEvery, const std::atomic<bool>& stop, WalkProgress& progress,
+              RowSink& sink, const EntryMatcher& match)
+{
+    ParallelWalk(currentEvery, stop, progress, sink, match).Run(root);
 }

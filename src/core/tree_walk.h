@@ -8,18 +8,23 @@
 #include <functional>
 #include <string>
 
-// Called for every entry below the walked folder: the folder holding it
-// (ending in "/"), that folder's open descriptor, and the entry.
-using EntryVisitor = std::function<void(const std::string& folder, int folderFd, const platform::FolderEntry& entry)>;
+// Whether an entry below the walked folder gives a row, and which: called
+// with the folder holding it (its path ends in "/"; a row's path is made
+// with it, sharing its bytes), that folder's open descriptor and the entry.
+// The walk calls it on its own threads, several at once, each folder on one.
+using EntryMatcher =
+    std::function<bool(FolderNames& folder, int folderFd, const platform::FolderEntry& entry, ResultRow& row)>;
 
 // Walks the tree below `root` (ending in "/") depth first, in the order the
-// file system lists each folder, visiting a folder before what it holds.
-// Counts folders and files in `progress`, and shows there the folder being
-// walked and every `currentEvery`th file. A link is an entry of its own,
-// never entered; other mounts are entered, but not kernel pseudo file
-// systems (proc, sysfs ...) unless `root` lies on one, and not a folder
-// already on the path being walked. A folder that cannot be listed is
-// skipped. Polls `stop` before every entry, and
-// lets `sink` pass on rows that have waited long enough.
+// file system lists each folder, a folder's row before what it holds, and
+// hands the rows `match` gives to `sink` in that order. Folders are listed
+// and described on every core, ahead of the rows handed on; a row reaches
+// `sink` as soon as the rows before it have. Counts folders and files in
+// `progress`, and shows there the folder being listed and every
+// `currentEvery`th file. A link is an entry of its own, never entered;
+// other mounts are entered, but not kernel pseudo file systems (proc,
+// sysfs ...) unless `root` lies on one, and not a folder already on the
+// path being walked. A folder that cannot be listed is skipped. Polls
+// `stop` before every entry.
 void WalkTree(const std::string& root, int currentEvery, const std::atomic<bool>& stop, WalkProgress& progress,
-              RowSink& sink, const EntryVisitor& visit);
+              RowSink& sink, const EntryMatcher& match);

@@ -13,19 +13,20 @@ void WalkPermission(const std::string& folder, const std::string& account, const
 {
     const AccountIdentity identity = ResolveAccount(account);
     const bool nobody = !identity.everyone && !identity.uid && !identity.gid;
-    std::vector<platform::AclEntry> entries;
     WalkTree(folder, 200, stop, progress, sink,
-             [&](const std::string& parent, int folderFd, const platform::FolderEntry& entry) {
+             [&](FolderNames& parent, int folderFd, const platform::FolderEntry& entry, ResultRow& row) {
                  if (nobody)
-                     return;
+                     return false; // an unknown account: the tree is only counted
+                 thread_local std::vector<platform::AclEntry> entries;
                  if (!platform::ReadAccessEntries(folderFd, entry.name, entry, entries)) {
-                     qCWarning(lcAcl).noquote() << "access list not read" << ShownPath(parent + entry.name) << ":"
+                     qCWarning(lcAcl).noquote() << "access list not read" << ShownPath(parent.Folder() + entry.name) << ":"
                                                 << ErrorText(errno);
-                     return;
+                     return false;
                  }
                  if (!HoldsEntry(entries, identity))
-                     return;
-                 sink.Add({parent + entry.name, 0, 0, entry.id, 0,
-                           entry.isFolder ? kPermissionFolderRow : kPermissionFileRow});
+                     return false;
+                 row = {parent.Add(entry.name), 0, 0, entry.id, 0,
+                        entry.isFolder ? kPermissionFolderRow : kPermissionFileRow};
+                 return true;
              });
 }

@@ -51,11 +51,14 @@ void WalkSizeTime(const SizeTimeCriteria& criteria, const std::atomic<bool>& sto
                   RowSink& sink)
 {
     WalkTree(criteria.m_path, 500, stop, progress, sink,
-             [&](const std::string& folder, int, const platform::FolderEntry& entry) {
+             [&](FolderNames& folder, int, const platform::FolderEntry& entry, ResultRow& row) {
                  const TimeValue t = TestedTime(entry, criteria.m_timeKind);
                  if (entry.isFolder && FolderListed(criteria, entry.name, t))
-                     sink.Add({folder + entry.name + '/', 0, t, entry.id, 0, kFolderRow});
+                     row = {folder.Add(entry.name, "/"), 0, t, entry.id, 0, kFolderRow};
                  else if (!entry.isFolder && FileListed(criteria, entry, t))
-                     sink.Add({folder + entry.name, SizeInKB(entry.size), t, entry.id, 0, kFileRow});
+                     row = {folder.Add(entry.name), SizeInKB(entry.size), t, entry.id, 0, kFileRow};
+                 else
+                     return false;
+                 return true;
              });
 }

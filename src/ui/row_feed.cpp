@@ -76,10 +76,16 @@ void RowFeed::Drain()
     bool finished = false;
     // At least once, also without rows: a nudge brings news beside them.
     for (bool first = true; m_queue; first = false) {
-        std::vector<ResultRow> rows = m_queue->Take(&finished);
-        if (rows.empty() && !first)
+        std::vector<std::vector<ResultRow>> batches = m_queue->TakeBatches(&finished);
+        if (batches.empty() && !first)
             break;
-        m_arrived(std::move(rows));
+        if (batches.empty())
+            m_arrived({});
+        for (std::vector<ResultRow>& batch : batches) {
+            if (!m_queue)
+                break; // stopped from `m_arrived`: nothing more of this run
+            m_arrived(std::exchange(batch, {})); // each batch freed once delivered
+        }
     }
     m_delivering = false;
     m_sinceDrain.restart();
