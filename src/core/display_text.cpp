@@ -14,14 +14,15 @@ std::string LowerAscii(std::string_view text)
     return lower;
 }
 
-std::string EscapeControls(std::string_view raw)
+namespace {
+
+// Appends `raw` to `out` with its control characters escaped.
+void AppendEscaped(std::string& out, std::string_view raw)
 {
     const auto isControl = [](char ch) {
         const unsigned char c = static_cast<unsigned char>(ch);
         return c < 0x20 || c == 0x7F;
     };
-    std::string out;
-    out.reserve(raw.size());
     while (!raw.empty()) {
         const size_t plain = static_cast<size_t>(std::find_if(raw.begin(), raw.end(), isControl) - raw.begin());
         out.append(raw.substr(0, plain));
@@ -42,6 +43,15 @@ std::string EscapeControls(std::string_view raw)
             out += hex;
         }
     }
+}
+
+} // namespace
+
+std::string EscapeControls(std::string_view raw)
+{
+    std::string out;
+    out.reserve(raw.size());
+    AppendEscaped(out, raw);
     return out;
 }
 
@@ -73,7 +83,8 @@ std::string TabLine(const std::vector<std::string>& fields)
     for (size_t i = 0; i < fields.size(); ++i) {
         if (i > 0)
             line += '\t';
-        line += EscapeControls(fields[i]);
+        AppendEscaped(line, fields[i]);
     }
-    return line + '\n';
+    line += '\n';
+    return line;
 }

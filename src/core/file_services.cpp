@@ -1,5 +1,10 @@
 #include "core/file_services.h"
 
+#include <algorithm>
+#include <deque>
+#include <future>
+#include <thread>
+
 #include "core/diagnostics.h"
 #include "platform/file_write.h"
 #include "platform/fs_delete.h"
@@ -93,4 +98,29 @@ int WriteTextFile(const std::string& path, const std::string& text, bool newLine
         return 0;
     const std::string bytes = GbkLines(newLine ? text + '\n' : text);
     return (append ? platform::AppendWhole(path, bytes) : platform::ReplaceFile(path, bytes)) ? 1 : 0;
+}
+
+bool WriteLinesFile(const std::string& path, const std::string& header, size_t count,
+                    const std::function<std::string(size_t)>& line)
+{
+    constexpr size_t kPieceLines = 8192;
+    const size_t inFlight = 2 * std::max(1u, std::thread::hardware_concurrency());
+    platform::FileReplacement file(path);
+    bool written = file.Write(GbkLines(header));
+    std::deque<std::future<std::string>> pieces;
+    for (size_t next = 0; written && (next < count || !pieces.empty());) {
+        while (next < count && pieces.size() < inFlight) {
+            const size_t end = std::min(count, next + kPieceLines);
+            pieces.push_back(std::async(std::launch::async, [&line, next, end] {
+                std::string text;
+                for (size_t i = next; i < end; ++i)
+                    text += line(i);
+                return GbkLines(text);
+            }));
+            next = end;
+        }
+        written = file.Write(pieces.front().get());
+        pieces.pop_front();
+    }
+    return written && file.Commit(); // pieces still running finish before they are dropped
 }

@@ -1,7 +1,9 @@
 #pragma once
 
+#include "platform/file_write.h"
 #include "platform/fs_path.h"
 
+#include <functional>
 #include <string>
 
 // 1 when `path` exists and is a folder (`wantFolder` 1) or exists and is
@@ -41,3 +43,12 @@ int WriteTextFile(const std::string& path, const std::string& text, bool newLine
 
 // `text` (UTF-8) as written for people: GBK, each line feed as CR LF.
 std::string GbkLines(const std::string& text);
+
+// Writes a text file as WriteTextFile replaces one: `header`, then the
+// `count` lines `line(i)` gives (UTF-8, each ending in a line feed). Lines
+// are made and converted a piece at a time on every core and written in
+// order, so the memory taken is a few pieces', not the whole text; `line`
+// is called from several threads at once. True only when the whole file is
+// in place.
+bool WriteLinesFile(const std::string& path, const std::string& header, size_t count,
+                    const std::function<std::string(size_t)>& line);

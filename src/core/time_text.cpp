@@ -2,7 +2,9 @@
 
 #include "core/text_format.h"
 
+#include <charconv>
 #include <chrono>
+#include <iterator>
 #include <ctime>
 
 namespace {
@@ -15,9 +17,26 @@ std::tm LocalTime(TimeValue value)
     return tm;
 }
 
+void AppendNumber(std::string& text, int number)
+{
+    char digits[12];
+    const std::to_chars_result end = std::to_chars(digits, digits + sizeof digits, number);
+    text.append(digits, end.ptr);
+}
+
+// "2020-3-5 9:7:2": made by hand, a million times in an export.
 std::string DateTimeText(int year, int month, int day, const std::tm& timeOfDay)
 {
-    return Format("%d-%d-%d %d:%d:%d", year, month, day, timeOfDay.tm_hour, timeOfDay.tm_min, timeOfDay.tm_sec);
+    std::string text;
+    text.reserve(20);
+    const int parts[] = {year, month, day, timeOfDay.tm_hour, timeOfDay.tm_min, timeOfDay.tm_sec};
+    const char separators[] = {'-', '-', ' ', ':', ':'};
+    for (size_t i = 0; i < std::size(parts); ++i) {
+        if (i > 0)
+            text += separators[i - 1];
+        AppendNumber(text, parts[i]);
+    }
+    return text;
 }
 
 } // namespace

@@ -47,31 +47,62 @@ UniqueFd CreateUnique(int folderFd, std::string& name)
 
 } // namespace
 
-bool ReplaceFile(const std::string& path, std::string_view bytes)
+FileReplacement::FileReplacement(const std::string& path) : m_parent(OpenParentOf(path, m_leaf))
 {
-    std::string leaf;
-    const UniqueFd parent = OpenParentOf(path, leaf);
-    if (!parent.IsOpen() || leaf.empty() || leaf == "." || leaf == "..")
-        return false;
+    m_failed = !m_parent.IsOpen() || m_leaf.empty() || m_leaf == "." || m_leaf == "..";
+    if (m_failed)
+        return;
     // Only a file or a link is replaced: never a folder, a device or a FIFO.
     struct stat old {};
-    const bool exists = ::fstatat(parent.Get(), leaf.c_str(), &old, AT_SYMLINK_NOFOLLOW) == 0;
-    if (exists && !S_ISREG(old.st_mode) && !S_ISLNK(old.st_mode))
-        return false;
-    std::string temporary;
-    UniqueFd file = CreateUnique(parent.Get(), temporary);
-    if (!file.IsOpen())
-        return false;
-    if (exists && S_ISREG(old.st_mode))
-        ::fchmod(file.Get(), old.st_mode & 07777);
-    const bool written = WriteAll(file.Get(), bytes) && Sync(file.Get()) && ::close(file.Release()) == 0
-        && ::renameat(parent.Get(), temporary.c_str(), parent.Get(), leaf.c_str()) == 0;
-    if (!written) {
-        ::unlinkat(parent.Get(), temporary.c_str(), 0);
+    const bool exists = ::fstatat(m_parent.Get(), m_leaf.c_str(), &old, AT_SYMLINK_NOFOLLOW) == 0;
+    if (exists && !S_ISREG(old.st_mode) && !S_ISLNK(old.st_mode)) {
+        m_failed = true;
+        return;
+    }
+    m_file = CreateUnique(m_parent.Get(), m_temporary);
+    m_failed = !m_file.IsOpen();
+    if (!m_failed && exists && S_ISREG(old.st_mode))
+        ::fchmod(m_file.Get(), old.st_mode & 07777);
+}
+
+FileReplacement::~FileReplacement()
+{
+    Drop();
+}
+
+void FileReplacement::Drop()
+{
+    if (m_file.IsOpen()) {
+        ::close(m_file.Release());
+        ::unlinkat(m_parent.Get(), m_temporary.c_str(), 0);
+    }
+}
+
+bool FileReplacement::Write(std::string_view bytes)
+{
+    m_failed = m_failed || !WriteAll(m_file.Get(), bytes);
+    return !m_failed;
+}
+
+bool FileReplacement::Commit()
+{
+    if (m_failed || !Sync(m_file.Get())) {
+        Drop();
         return false;
     }
-    ::fsync(parent.Get());
+    const bool closed = ::close(m_file.Release()) == 0;
+    if (!closed || ::renameat(m_parent.Get(), m_temporary.c_str(), m_parent.Get(), m_leaf.c_str()) != 0) {
+        ::unlinkat(m_parent.Get(), m_temporary.c_str(), 0);
+        return false;
+    }
+    ::fsync(m_parent.Get());
     return true;
+}
+
+bool ReplaceFile(const std::string& path, std::string_view bytes)
+{
+    FileReplacement file(path);
+    return file.Write(bytes) && file.Commit();
 }
 
 bool AppendWhole(const std::string& path, std::string_view bytes)

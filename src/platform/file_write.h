@@ -1,9 +1,36 @@
 #pragma once
 
+#include "platform/fs_path.h"
+
 #include <string>
 #include <string_view>
 
 namespace platform {
+
+// A file put at a path piece by piece, as ReplaceFile puts it: written to
+// a new file beside it and renamed into place by Commit; dropped, leaving
+// what was there, when not committed or when a piece failed.
+class FileReplacement {
+public:
+    explicit FileReplacement(const std::string& path);
+    ~FileReplacement();
+    FileReplacement(const FileReplacement&) = delete;
+    FileReplacement& operator=(const FileReplacement&) = delete;
+
+    // False once anything failed; later pieces are then not written.
+    bool Write(std::string_view bytes);
+    // True only when the whole file is in place.
+    bool Commit();
+
+private:
+    void Drop();
+
+    std::string m_leaf; // filled while the parent is opened
+    UniqueFd m_parent;
+    std::string m_temporary;
+    UniqueFd m_file;
+    bool m_failed = false;
+};
 
 // Puts a file holding `bytes` at `path`: written to a new file beside it,
 // synced, and only then renamed into place, so a failure (a full disk)

@@ -183,12 +183,14 @@ void ResultPage::Export()
             != ui::BoxAnswer::Yes)
         return;
     // The rows as the list holds them now: the dialogs let rows in, and
-    // the monitor's automatic clearing, while they waited.
+    // the monitor's automatic clearing, while they waited. The list does
+    // not change while the lines are made.
     const int count = m_model->Count();
-    std::string text = ExportHeader();
-    for (int i = 0; i < count; ++i)
-        text += ExportLine(m_setup.exportBottomUp ? count - 1 - i : i);
-    if (WriteTextFile(path, text, false, false))
+    const bool written = WriteLinesFile(path, ExportHeader(), static_cast<size_t>(count), [&](size_t i) {
+        const int row = static_cast<int>(i);
+        return ExportLine(m_setup.exportBottomUp ? count - 1 - row : row);
+    });
+    if (written)
         MessageBox(this, "保存成功！位置[" + path + "]。", ui::BoxButtons::Ok, ui::BoxIcon::Information);
     else
         MessageBox(this, "保存失败！位置[" + path + "]。", ui::BoxButtons::Ok, ui::BoxIcon::Warning);
