@@ -26,7 +26,7 @@ for path in ./usr/bin/veskor-lumivo \
 done
 
 depends=$(dpkg-deb -f "$deb" Depends)
-for package in libqt6widgets6 libqt6core6 libacl1 libcurl4 qt6-translations-l10n fonts-wqy-microhei xdg-utils; do
+for package in libqt6widgets6 libqt6core6 libcurl4 qt6-translations-l10n fonts-wqy-microhei xdg-utils; do
   grep -qw "$package" <<<"$depends" || fail "Depends lacks $package: $depends"
 done
 

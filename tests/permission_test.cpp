@@ -63,6 +63,12 @@ TEST(AccessTest, RulesOnRealAccessLists)
     const std::string folderDefault = t.Folder("default-only");
     Own(folderDefault, 0, 0, 0700);
     SetAcl(folderDefault, "u::rwx,u:nobody:r-x,g::---,m::r-x,o::---", ACL_TYPE_DEFAULT);
+    // Longer than the first read's room: read again with more.
+    const std::string longList = t.File("long-list");
+    std::string longText = "u::rw-,";
+    for (int uid = 2000; uid < 2100; ++uid)
+        longText += "u:" + std::to_string(uid) + ":r--,";
+    SetAcl(longList, (longText + "u:nobody:r--,g::---,m::r--,o::---").c_str());
 
     struct Case {
         std::string path;
@@ -86,6 +92,8 @@ TEST(AccessTest, RulesOnRealAccessLists)
         {usersGroup, "users", 1},
         {folderDefault, "nobody", 1},      // only in the folder's default list
         {folderDefault + "/", "nobody", 1},
+        {longList, "nobody", 1},
+        {longList, "Everyone", 0},
         {otherReads, "no-such-account-3f9a", 0},
         {otherReads, "", 0},
         {t / "missing", "Everyone", 0},    // cannot be read

@@ -1,8 +1,6 @@
 #include "platform/access_list.h"
 
-#include <acl/libacl.h>
 #include <fcntl.h>
-#include <sys/acl.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/xattr.h>
@@ -10,6 +8,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <cstring>
 #include <string>
 
 namespace platform {
@@ -28,13 +27,6 @@ struct XattrArgs {
 };
 std::atomic<bool> g_noGetxattrat {false}; // what the kernel told once, for the whole process
 
-int Answer(ssize_t rc)
-{
-    if (rc >= 0)
-        return 1;
-    return errno == ENODATA || errno == ENOTSUP ? 0 : -1;
-}
-
 // `name` in the open folder reached through /proc, for the calls that take
 // a path: no long path is built. Made only when such a call is needed.
 std::string ProcPath(int folderFd, const std::string& name)
@@ -42,63 +34,73 @@ std::string ProcPath(int folderFd, const std::string& name)
     return "/proc/self/fd/" + std::to_string(folderFd) + "/" + name;
 }
 
-// Whether `name` in the open folder has the attribute: 1 yes, 0 no, -1 it
-// cannot be read.
-int HasAttribute(int folderFd, const std::string& name, const char* attribute)
+// Reads the attribute of `name` in the open folder into `value` (resized to
+// it) in one call where it fits: the value's length, 0 when there is none,
+// -1 when it cannot be read.
+ssize_t ReadAttribute(int folderFd, const std::string& name, const char* attribute, std::vector<char>& value)
 {
-    if (!g_noGetxattrat.load(std::memory_order_relaxed)) {
-        XattrArgs args {0, 0, 0};
-        const long rc = ::syscall(kGetxattrat, folderFd, name.c_str(), 0, attribute, &args, sizeof args);
-        if (rc >= 0 || errno != ENOSYS)
-            return Answer(rc);
-        g_noGetxattrat = true;
+    for (;;) {
+        ssize_t rc = -1;
+        if (!g_noGetxattrat.load(std::memory_order_relaxed)) {
+            XattrArgs args {reinterpret_cast<uint64_t>(value.data()), static_cast<uint32_t>(value.size()), 0};
+            rc = ::syscall(kGetxattrat, folderFd, name.c_str(), 0, attribute, &args, sizeof args);
+            if (rc < 0 && errno == ENOSYS) {
+                g_noGetxattrat = true;
+                continue;
+            }
+        } else {
+            rc = ::getxattr(ProcPath(folderFd, name).c_str(), attribute, value.data(), value.size());
+        }
+        if (rc >= 0)
+            return rc;
+        if (errno == ENODATA || errno == ENOTSUP)
+            return 0;
+        if (errno != ERANGE || value.size() >= (1u << 20))
+            return -1;
+        value.resize(value.size() * 4); // a long list: read again with room for it
     }
-    return Answer(::getxattr(ProcPath(folderFd, name).c_str(), attribute, nullptr, 0));
 }
 
-// Appends the entries of the list of `type` on `name` in the open folder;
-// for the owner and owning group entries the ids are the file's.
-bool AppendAclEntries(int folderFd, const std::string& name, acl_type_t type, uint32_t owner, uint32_t group,
-                      std::vector<AclEntry>& entries)
+// Appends the entries of a list as the kernel stores it (a version, then
+// tag, permissions and id of each entry); for the owner and owning group
+// entries the ids are the file's. False when it is not such a list.
+bool AppendAclEntries(const char* value, size_t size, uint32_t owner, uint32_t group, std::vector<AclEntry>& entries)
 {
-    acl_t acl = ::acl_get_file(ProcPath(folderFd, name).c_str(), type);
-    if (!acl)
+    constexpr uint32_t kVersion = 2;
+    constexpr uint16_t kUserObj = 0x01, kUser = 0x02, kGroupObj = 0x04, kGroup = 0x08, kOther = 0x20;
+    uint32_t version;
+    if (size < sizeof version || (size - sizeof version) % 8 != 0)
         return false;
-    acl_entry_t entry;
-    for (int which = ACL_FIRST_ENTRY; ::acl_get_entry(acl, which, &entry) == 1; which = ACL_NEXT_ENTRY) {
-        acl_tag_t tag;
-        acl_permset_t permset;
-        if (::acl_get_tag_type(entry, &tag) != 0 || ::acl_get_permset(entry, &permset) != 0)
-            continue;
-        const bool grants = ::acl_get_perm(permset, ACL_READ) == 1 || ::acl_get_perm(permset, ACL_WRITE) == 1
-            || ::acl_get_perm(permset, ACL_EXECUTE) == 1;
-        auto qualifier = [&] {
-            void* q = ::acl_get_qualifier(entry);
-            const uint32_t id = q ? *static_cast<uint32_t*>(q) : 0;
-            ::acl_free(q);
-            return id;
-        };
+    std::memcpy(&version, value, sizeof version);
+    if (version != kVersion)
+        return false;
+    for (size_t at = sizeof version; at < size; at += 8) {
+        uint16_t tag, perm;
+        uint32_t id;
+        std::memcpy(&tag, value + at, 2);
+        std::memcpy(&perm, value + at + 2, 2);
+        std::memcpy(&id, value + at + 4, 4);
+        const bool grants = (perm & 07) != 0;
         switch (tag) {
-        case ACL_USER_OBJ:
+        case kUserObj:
             entries.push_back({AclEntry::Who::User, owner, true, grants});
             break;
-        case ACL_USER:
-            entries.push_back({AclEntry::Who::User, qualifier(), false, grants});
+        case kUser:
+            entries.push_back({AclEntry::Who::User, id, false, grants});
             break;
-        case ACL_GROUP_OBJ:
+        case kGroupObj:
             entries.push_back({AclEntry::Who::Group, group, true, grants});
             break;
-        case ACL_GROUP:
-            entries.push_back({AclEntry::Who::Group, qualifier(), false, grants});
+        case kGroup:
+            entries.push_back({AclEntry::Who::Group, id, false, grants});
             break;
-        case ACL_OTHER:
+        case kOther:
             entries.push_back({AclEntry::Who::Everyone, 0, true, grants});
             break;
         default: // the mask names nobody
             break;
         }
     }
-    ::acl_free(acl);
     return true;
 }
 
@@ -107,21 +109,25 @@ bool AppendAclEntries(int folderFd, const std::string& name, acl_type_t type, ui
 bool ReadEntries(int folderFd, const std::string& name, uint32_t mode, uint32_t uid, uint32_t gid, bool isFolder,
                  std::vector<AclEntry>& entries)
 {
+    // One read per list, into room for a long one.
+    thread_local std::vector<char> value(512);
     entries.clear();
-    const int extended = HasAttribute(folderFd, name, kAccessAttribute);
+    const ssize_t extended = ReadAttribute(folderFd, name, kAccessAttribute, value);
     if (extended < 0)
         return false;
-    if (extended) {
-        if (!AppendAclEntries(folderFd, name, ACL_TYPE_ACCESS, uid, gid, entries))
+    if (extended > 0) {
+        if (!AppendAclEntries(value.data(), static_cast<size_t>(extended), uid, gid, entries))
             return false;
     } else {
         entries.push_back({AclEntry::Who::User, uid, true, (mode & S_IRWXU) != 0});
         entries.push_back({AclEntry::Who::Group, gid, true, (mode & S_IRWXG) != 0});
         entries.push_back({AclEntry::Who::Everyone, 0, true, (mode & S_IRWXO) != 0});
     }
-    if (isFolder && HasAttribute(folderFd, name, kDefaultAttribute) == 1)
-        return AppendAclEntries(folderFd, name, ACL_TYPE_DEFAULT, uid, gid, entries);
-    return true;
+    if (!isFolder)
+        return true;
+    const ssize_t inherited = ReadAttribute(folderFd, name, kDefaultAttribute, value);
+    // A default list that cannot be read leaves the folder's own entries.
+    return inherited <= 0 || AppendAclEntries(value.data(), static_cast<size_t>(inherited), uid, gid, entries);
 }
 
 } // namespace
