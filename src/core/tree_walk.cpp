@@ -87,7 +87,9 @@ void ParallelWalk::Run(const std::string& root)
     auto rootScan = std::make_shared<FolderScan>();
     rootScan->path = root;
     m_waiting.push(rootScan);
-    const unsigned listers = std::clamp(std::thread::hardware_concurrency(), 2u, 8u);
+    // One more than the cores: while a lister waits (a lock, the bound,
+    // the disk) the cores stay busy; measured best on two cores.
+    const unsigned listers = std::clamp(std::thread::hardware_concurrency() + 1, 2u, 9u);
     std::vector<std::thread> threads;
     for (unsigned i = 0; i < listers; ++i)
         threads.emplace_back([this] { ListFolders(); });
