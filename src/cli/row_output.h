@@ -1,11 +1,15 @@
 #pragma once
 
+#include "platform/file_write.h"
+
 #include <cstdio>
+#include <memory>
 #include <string>
 
 // Where a command's rows go: standard output as they come, in UTF-8 with
 // line feeds or in GBK with CR LF; or, with an export file, that file
-// written as the page's export writes it once the rows are complete.
+// written as the page's export writes it, a piece at a time, put in place
+// once the rows are complete.
 class RowOutput {
 public:
     enum class Encoding { Utf8, Gbk };
@@ -20,5 +24,6 @@ public:
 private:
     Encoding m_encoding;
     std::string m_exportPath;
-    std::string m_text; // the export's, until it is written
+    std::unique_ptr<platform::FileReplacement> m_file; // with an export file
+    std::string m_piece; // the export's lines not yet written
 };
