@@ -40,7 +40,8 @@ struct RowPath::Block {
         auto* block = static_cast<Block*>(::operator new(offsetof(Block, bytes) + capacity));
         new (&block->owners) std::atomic<uint32_t>(1);
         block->folderSize = static_cast<uint32_t>(folder.size());
-        std::memcpy(block->bytes, folder.data(), folder.size());
+        if (!folder.empty())
+            std::memcpy(block->bytes, folder.data(), folder.size());
         return block;
     }
 };
@@ -107,8 +108,10 @@ RowPath FolderNames::Add(std::string_view rest, std::string_view suffix)
     }
     // Bytes past those of every row made so far: no reader looks there.
     const uint32_t at = m_current.m_start + m_current.m_size;
-    std::memcpy(m_current.m_block->bytes + at, rest.data(), rest.size());
-    std::memcpy(m_current.m_block->bytes + at + rest.size(), suffix.data(), suffix.size());
+    if (!rest.empty())
+        std::memcpy(m_current.m_block->bytes + at, rest.data(), rest.size());
+    if (!suffix.empty())
+        std::memcpy(m_current.m_block->bytes + at + rest.size(), suffix.data(), suffix.size());
     m_current.m_start = at;
     m_current.m_size = static_cast<uint32_t>(size);
     return m_current;

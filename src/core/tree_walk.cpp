@@ -24,15 +24,21 @@ struct FolderScan;
 // What a folder gives, in its order: a row, or a sub-folder to walk there.
 using Step = std::variant<ResultRow, std::shared_ptr<FolderScan>>;
 
+// The folders above one being listed, nearest first, for telling a folder
+// already on the path (a mount cycle) and where the device changes.
+struct Ancestry {
+    platform::FileId id;
+    std::shared_ptr<const Ancestry> above;
+};
+
 // One folder of the walk: listed by one thread, handed over to the thread
 // that passes the rows on.
 struct FolderScan {
     std::string path;                // ends in "/"
     std::string name;                // in its parent
     std::vector<uint32_t> position;  // sub-folder numbers from the root: their order is the walk's
-    std::shared_ptr<FolderScan> parent;
+    std::shared_ptr<const Ancestry> above; // empty for the root
     std::shared_ptr<platform::FolderListing> parentListing; // until this folder is open
-    platform::FileId id;             // once open
     // Guarded by the walk's lock.
     std::vector<Step> steps;         // handed over, not yet taken
     bool taken = false;              // by a listing thread
@@ -58,8 +64,8 @@ public:
 
 private:
     void ListFolders();
-    void List(const std::shared_ptr<FolderScan>& scan);
-    bool Enter(FolderScan& scan, platform::FolderListing& listing);
+    void List(FolderScan& scan);
+    bool Enter(const FolderScan& scan, const platform::FolderListing& listing);
     void HandOver(FolderScan& scan, std::vector<Step>& steps, bool done);
     void PassRowsOn(const std::shared_ptr<FolderScan>& root);
     bool Stopped() const { return m_stop.load(std::memory_order_relaxed); }
@@ -123,28 +129,27 @@ void ParallelWalk::ListFolders()
             scan->taken = true;
             ++m_ahead;
         }
-        List(scan);
+        List(*scan);
     }
 }
 
-bool ParallelWalk::Enter(FolderScan& scan, platform::FolderListing& listing)
+bool ParallelWalk::Enter(const FolderScan& scan, const platform::FolderListing& listing)
 {
     if (!listing.IsOpen()) {
         qCWarning(lcWalk).noquote() << "skipped" << ShownPath(scan.path) << ":" << ErrorText(listing.Error());
         return false;
     }
-    scan.id = listing.Id();
-    for (const FolderScan* above = scan.parent.get(); above; above = above->parent.get()) {
-        if (above->id == scan.id) {
+    for (const Ancestry* above = scan.above.get(); above; above = above->above.get()) {
+        if (above->id == listing.Id()) {
             qCDebug(lcWalk).noquote() << "not entered again (a mount cycle):" << ShownPath(scan.path);
             return false;
         }
     }
     // A kernel pseudo file system is entered only when the walk starts on
     // one; checked where the device changes, at a mount.
-    if (!scan.parent)
+    if (!scan.above)
         m_rootIsPseudo = listing.OnPseudoFileSystem();
-    else if (!m_rootIsPseudo && scan.id.device != scan.parent->id.device && listing.OnPseudoFileSystem()) {
+    else if (!m_rootIsPseudo && listing.Id().device != scan.above->id.device && listing.OnPseudoFileSystem()) {
         qCDebug(lcWalk).noquote() << "not entered (a kernel pseudo file system):" << ShownPath(scan.path);
         return false;
     }
@@ -152,10 +157,9 @@ bool ParallelWalk::Enter(FolderScan& scan, platform::FolderListing& listing)
     return true;
 }
 
-void ParallelWalk::List(const std::shared_ptr<FolderScan>& self)
+void ParallelWalk::List(FolderScan& scan)
 {
-    FolderScan& scan = *self;
-    auto listing = scan.parent
+    auto listing = scan.above
         ? std::make_shared<platform::FolderListing>(scan.parentListing->Fd(), scan.name)
         : std::make_shared<platform::FolderListing>(scan.path);
     scan.parentListing.reset(); // its descriptor closes once every sub-folder is open
@@ -165,6 +169,7 @@ void ParallelWalk::List(const std::shared_ptr<FolderScan>& self)
         return;
     }
     FolderNames folder(scan.path);
+    const auto self = std::make_shared<const Ancestry>(Ancestry {listing->Id(), scan.above});
     platform::FolderEntry entry;
     uint32_t subFolders = 0;
     int sinceHandOver = 0;
@@ -179,7 +184,7 @@ void ParallelWalk::List(const std::shared_ptr<FolderScan>& self)
             sub->name = entry.name;
             sub->position = scan.position;
             sub->position.push_back(subFolders++);
-            sub->parent = self;
+            sub->above = self;
             sub->parentListing = listing;
             steps.emplace_back(std::move(sub));
         } else {
