@@ -641,16 +641,14 @@ TEST_F(MonitorPageTest, TellsWhenChangesMayBeMissingAndGoesOn)
         EXPECT_TRUE(listed.count(root + "/during" + std::to_string(i))) << i;
         EXPECT_TRUE(listed.count(root + "/during" + std::to_string(i) + "/inside")) << i;
     }
-    // Watching goes on, in those folders too.
-    for (int i = 150; i < 3000; i += 300)
-        t.File("watched/during" + std::to_string(i) + "/later");
-    t.File("watched/sentinel2");
-    PumpUntil([&] { return page.Model().Count() > 0 && Text(0, 4) == root + "/sentinel2"; });
-    listed.clear();
-    for (int row = 0; row < page.Model().Count(); ++row)
-        listed.insert(Text(row, 4));
-    for (int i = 150; i < 3000; i += 300)
-        EXPECT_TRUE(listed.count(root + "/during" + std::to_string(i) + "/later")) << i;
+    // Watching goes on, in those folders too. One file at a time: the
+    // queue of 16 changes must not overflow again on a slow machine.
+    for (int i = 150; i < 3000; i += 300) {
+        const std::string later = "during" + std::to_string(i) + "/later";
+        t.File("watched/" + later);
+        PumpUntil([&] { return page.Model().Count() > 0 && Text(0, 4) == root + "/" + later; });
+        EXPECT_EQ(Text(0, 4), root + "/" + later);
+    }
     page.StopWatching();
 
     ui.messages.clear();
