@@ -386,17 +386,14 @@ TEST(CommandLineTest, WatchEndsCleanlyOnASignalWithItsLogComplete)
     for (const int signal : {SIGTERM, SIGINT}) {
         TempTree t;
         t.Folder("tree");
-        CommandProcess watch({"watch", t / "tree", "--encoding=utf-8"}, t / "stdout", t / "stderr");
+        CommandProcess watch({"watch", t / "tree", "--encoding=utf-8", "--no-modify"}, t / "stdout", t / "stderr");
         ASSERT_TRUE(WaitFor([&] { return ReadBytes(t / "stderr").find("监控中..") != std::string::npos; }))
             << ReadBytes(t / "stderr");
-        constexpr int kFiles = 50;
+        // The signal comes right after the last change: what the kernel
+        // had queued by then is still listed and logged.
+        constexpr int kFiles = 2000;
         for (int i = 0; i < kFiles; ++i)
-            t.File("tree/f" + std::to_string(i) + ".html");
-        const auto rows = [&] {
-            const std::string out = ReadBytes(t / "stdout");
-            return static_cast<int>(std::count(out.begin(), out.end(), '\n')) - 2; // the header and its blank line
-        };
-        ASSERT_TRUE(WaitFor([&] { return rows() >= kFiles; })) << ReadBytes(t / "stdout");
+            ::close(::creat((t / "tree/f" + std::to_string(i) + ".html").c_str(), 0644));
         watch.Signal(signal);
         EXPECT_EQ(watch.Wait(), 0) << ReadBytes(t / "stderr");
 
@@ -413,7 +410,9 @@ TEST(CommandLineTest, WatchEndsCleanlyOnASignalWithItsLogComplete)
             const size_t kind = line.find('\t', id + 1);
             expected.push_back("\t" + line.substr(0, id) + line.substr(kind) + "\r");
         }
-        EXPECT_EQ(static_cast<int>(expected.size()), kFiles);
+        ASSERT_EQ(static_cast<int>(expected.size()), kFiles);
+        for (int i = 0; i < kFiles; ++i)
+            EXPECT_NE(expected[static_cast<size_t>(i)].find("\t新增\t" + t / "tree/f"), std::string::npos) << i;
         const std::vector<std::string> logged = LogLinesNaming(t / "tree/");
         ASSERT_EQ(logged.size(), expected.size());
         for (size_t i = 0; i < logged.size(); ++i)

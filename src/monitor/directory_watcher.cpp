@@ -28,8 +28,10 @@ void DirectoryWatcher::Run(const std::atomic<bool>& stop)
     while (!stop) {
         changes.clear();
         const auto wait = m_notifier.Read(changes, MillisecondsToNextDeadline());
-        if (wait == platform::WakeUp::Wait::Interrupted || wait == platform::WakeUp::Wait::Failed)
+        if (wait == platform::WakeUp::Wait::Failed)
             return;
+        if (wait == platform::WakeUp::Wait::Interrupted)
+            break;
         if (wait == platform::WakeUp::Wait::Timeout)
             m_tree.QueueEmpty();
         for (const platform::RawChange& change : changes)
@@ -48,6 +50,25 @@ void DirectoryWatcher::Run(const std::atomic<bool>& stop)
         }
         m_tree.Flush();
     }
+    TakeQueued(stop);
+}
+
+void DirectoryWatcher::TakeQueued(const std::atomic<bool>& stop)
+{
+    // Bounded: on a busy machine changes keep coming.
+    constexpr int kMostReads = 64;
+    std::vector<platform::RawChange> changes;
+    for (int reads = 0; reads < kMostReads && m_notifier.ReadQueued(changes) == platform::WakeUp::Wait::Ready;
+         ++reads) {
+        for (const platform::RawChange& change : changes)
+            if (!Handle(change, stop))
+                return;
+        changes.clear();
+    }
+    for (const PendingMove& move : m_pending)
+        EndMove(move);
+    m_pending.clear();
+    m_tree.Flush();
 }
 
 int DirectoryWatcher::MillisecondsToNextDeadline() const

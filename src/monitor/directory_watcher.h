@@ -37,6 +37,8 @@ private:
     // False when the watched folder itself is gone.
     bool Handle(const platform::RawChange& change, const std::atomic<bool>& stop);
     void EndMove(const PendingMove& move);
+    // Once stopped: lists the changes the kernel had queued before.
+    void TakeQueued(const std::atomic<bool>& stop);
     int MillisecondsToNextDeadline() const;
 
     WatchedTree& m_tree;

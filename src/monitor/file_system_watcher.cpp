@@ -58,8 +58,10 @@ void FileSystemWatcher::Run(const std::atomic<bool>& stop)
         // At least once a second: a watched folder that was removed is
         // noticed only by looking.
         const auto wait = m_notifier.Read(changes, overflowed, 1000);
-        if (wait == platform::WakeUp::Wait::Interrupted || wait == platform::WakeUp::Wait::Failed)
+        if (wait == platform::WakeUp::Wait::Failed)
             return;
+        if (wait == platform::WakeUp::Wait::Interrupted)
+            break;
         if (wait == platform::WakeUp::Wait::Timeout)
             m_tree.QueueEmpty();
         m_processes.clear(); // a process id may be another's later
@@ -77,6 +79,23 @@ void FileSystemWatcher::Run(const std::atomic<bool>& stop)
         }
         m_tree.Flush();
     }
+    TakeQueued(stop);
+}
+
+void FileSystemWatcher::TakeQueued(const std::atomic<bool>& stop)
+{
+    // Bounded: on a busy machine changes keep coming.
+    constexpr int kMostReads = 64;
+    std::vector<platform::FileSystemChange> changes;
+    bool overflowed = false;
+    for (int reads = 0;
+         reads < kMostReads && m_notifier.ReadQueued(changes, overflowed) == platform::WakeUp::Wait::Ready; ++reads) {
+        m_processes.clear();
+        for (const platform::FileSystemChange& change : changes)
+            Handle(change, stop);
+        changes.clear();
+    }
+    m_tree.Flush();
 }
 
 void FileSystemWatcher::LearnTree(const std::string& relative, Scan scan, const std::atomic<bool>& stop)

@@ -27,6 +27,8 @@ private:
     using Scan = WatchedTree::ScanKind;
     // Learns the handles of the folder `relative` and those below it.
     void LearnTree(const std::string& relative, Scan scan, const std::atomic<bool>& stop);
+    // Once stopped: lists the changes the kernel had queued before.
+    void TakeQueued(const std::atomic<bool>& stop);
     void Handle(const platform::FileSystemChange& change, const std::atomic<bool>& stop);
     void HandleRename(const platform::FileSystemChange& change, const std::string& process,
                       const std::atomic<bool>& stop);

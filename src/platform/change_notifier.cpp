@@ -36,8 +36,11 @@ void ChangeNotifier::Unwatch(int watch)
 WakeUp::Wait ChangeNotifier::Read(std::vector<RawChange>& changes, int timeoutMs)
 {
     const WakeUp::Wait wait = m_wake.WaitReadable(m_fd, timeoutMs);
-    if (wait != WakeUp::Wait::Ready)
-        return wait;
+    return wait == WakeUp::Wait::Ready ? ReadQueued(changes) : wait;
+}
+
+WakeUp::Wait ChangeNotifier::ReadQueued(std::vector<RawChange>& changes)
+{
     alignas(inotify_event) char buffer[64 * 1024];
     const ssize_t length = ::read(m_fd, buffer, sizeof buffer);
     if (length < 0)

@@ -34,6 +34,9 @@ public:
     // Waits up to `timeoutMs` (-1: no limit) and appends what was reported
     // (Ready).
     WakeUp::Wait Read(std::vector<RawChange>& changes, int timeoutMs);
+    // Appends what is reported already, without waiting, also once the
+    // wait is ended for good (Ready; Timeout when nothing was).
+    WakeUp::Wait ReadQueued(std::vector<RawChange>& changes);
 
 private:
     int m_fd = -1;

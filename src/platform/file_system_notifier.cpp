@@ -108,8 +108,11 @@ bool FileSystemNotifier::MarkFileSystem(int folderFd)
 WakeUp::Wait FileSystemNotifier::Read(std::vector<FileSystemChange>& changes, bool& overflowed, int timeoutMs)
 {
     const WakeUp::Wait wait = m_wake.WaitReadable(m_fd, timeoutMs);
-    if (wait != WakeUp::Wait::Ready)
-        return wait;
+    return wait == WakeUp::Wait::Ready ? ReadQueued(changes, overflowed) : wait;
+}
+
+WakeUp::Wait FileSystemNotifier::ReadQueued(std::vector<FileSystemChange>& changes, bool& overflowed)
+{
     alignas(fanotify_event_metadata) char buffer[256 * 1024];
     const ssize_t length = ::read(m_fd, buffer, sizeof buffer);
     if (length < 0)

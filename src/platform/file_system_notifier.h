@@ -50,6 +50,9 @@ public:
     // Waits up to `timeoutMs` (-1: no limit) and appends what was reported
     // (Ready); `overflowed` is set when changes were lost.
     WakeUp::Wait Read(std::vector<FileSystemChange>& changes, bool& overflowed, int timeoutMs);
+    // Appends what is reported already, without waiting, also once the
+    // wait is ended for good (Ready; Timeout when nothing was).
+    WakeUp::Wait ReadQueued(std::vector<FileSystemChange>& changes, bool& overflowed);
 
 private:
     int m_fd = -1;
