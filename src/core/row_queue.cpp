@@ -56,10 +56,8 @@ void RowQueue::SetWakeUp(WakeUp wakeUp)
 
 void RowSink::Add(ResultRow&& row)
 {
-    if (m_batch.empty()) {
+    if (m_batch.empty())
         m_firstWaiting = std::chrono::steady_clock::now();
-        m_batch.reserve(kBatchRows); // one block per batch, not one per doubling
-    }
     m_batch.push_back(std::move(row));
     if (m_batch.size() >= kBatchRows)
         Flush();
