@@ -113,6 +113,45 @@ TEST_F(TimeTextTest, ParseTimeText)
         EXPECT_EQ(ParseTimeText(c.text), c.expected) << '"' << c.text << '"';
 }
 
+// The system's own answer, formatted as the list shows times.
+std::string SystemText(TimeValue value)
+{
+    const std::time_t t = static_cast<std::time_t>(value);
+    std::tm tm {};
+    localtime_r(&t, &tm);
+    return std::to_string(tm.tm_year + 1900) + "-" + std::to_string(tm.tm_mon + 1) + "-" + std::to_string(tm.tm_mday)
+        + " " + std::to_string(tm.tm_hour) + ":" + std::to_string(tm.tm_min) + ":" + std::to_string(tm.tm_sec);
+}
+
+// Times are formatted from an offset remembered per day where the zone
+// keeps one all day: they match the system's local time through a year of
+// each zone, densely around each change of offset (whole hours, half an
+// hour, southern summers), and far from today; switching zones in between
+// forgets what was remembered.
+TEST(LocalTimeTest, MatchesTheSystemAroundEveryChangeOfOffset)
+{
+    const char* const zones[] = {kBerlin, "AEST-10AEDT,M10.1.0,M4.1.0/3", "<+1030>-10:30<+11>-11,M10.1.0,M4.1.0",
+                                 "<+0545>-5:45", "UTC0", kBerlin};
+    for (const char* zone : zones) {
+        ScopedTimeZone scoped(zone);
+        const TimeValue start = Utc(2020, 1, 1, 0, 0, 0);
+        for (TimeValue t = start; t < start + 366 * 86400; t += 3607) {
+            ASSERT_EQ(FormatTimeValue(t), SystemText(t)) << zone << " " << t;
+            std::tm here {}, later {};
+            const std::time_t now = t, next = t + 3607;
+            localtime_r(&now, &here);
+            localtime_r(&next, &later);
+            if (here.tm_gmtoff != later.tm_gmtoff) { // a change: every minute around it
+                for (TimeValue u = t - 3 * 3600; u < t + 4 * 3600; u += 61)
+                    ASSERT_EQ(FormatTimeValue(u), SystemText(u)) << zone << " " << u;
+            }
+        }
+        for (const TimeValue far : {TimeValue(-1), TimeValue(0), Utc(1901, 12, 13, 20, 45, 52),
+                                    Utc(2038, 1, 19, 3, 14, 8), Utc(2200, 6, 30, 23, 59, 59)})
+            EXPECT_EQ(FormatTimeValue(far), SystemText(far)) << zone << " " << far;
+    }
+}
+
 TEST(FileTimeToSecondsTest, ConvertsStatxTimes)
 {
     struct Case {

@@ -1,9 +1,12 @@
 #include "core/file_services.h"
 
 #include <algorithm>
+#include <condition_variable>
 #include <deque>
 #include <future>
+#include <mutex>
 #include <thread>
+#include <vector>
 
 #include "core/diagnostics.h"
 #include "platform/file_write.h"
@@ -104,23 +107,61 @@ bool WriteLinesFile(const std::string& path, const std::string& header, size_t c
                     const std::function<std::string(size_t)>& line)
 {
     constexpr size_t kPieceLines = 8192;
-    const size_t inFlight = 2 * std::max(1u, std::thread::hardware_concurrency());
+    const unsigned makers = std::max(1u, std::thread::hardware_concurrency());
+    const size_t inFlight = 2 * makers;
+    // The same threads make every piece: what they learn while formatting
+    // (the days of the time zone) serves the next pieces.
+    std::mutex mutex;
+    std::condition_variable wanted;
+    std::deque<std::packaged_task<std::string()>> jobs;
+    bool ended = false;
+    std::vector<std::thread> threads;
+    for (unsigned i = 0; i < makers; ++i)
+        threads.emplace_back([&] {
+            for (;;) {
+                std::packaged_task<std::string()> job;
+                {
+                    std::unique_lock lock(mutex);
+                    wanted.wait(lock, [&] { return ended || !jobs.empty(); });
+                    if (jobs.empty())
+                        return;
+                    job = std::move(jobs.front());
+                    jobs.pop_front();
+                }
+                job();
+            }
+        });
+
     platform::FileReplacement file(path);
     bool written = file.Write(GbkLines(header));
     std::deque<std::future<std::string>> pieces;
     for (size_t next = 0; written && (next < count || !pieces.empty());) {
         while (next < count && pieces.size() < inFlight) {
             const size_t end = std::min(count, next + kPieceLines);
-            pieces.push_back(std::async(std::launch::async, [&line, next, end] {
+            std::packaged_task<std::string()> job([&line, next, end] {
                 std::string text;
                 for (size_t i = next; i < end; ++i)
                     text += line(i);
                 return GbkLines(text);
-            }));
+            });
+            pieces.push_back(job.get_future());
+            {
+                std::lock_guard lock(mutex);
+                jobs.push_back(std::move(job));
+            }
+            wanted.notify_one();
             next = end;
         }
         written = file.Write(pieces.front().get());
         pieces.pop_front();
     }
-    return written && file.Commit(); // pieces still running finish before they are dropped
+    {
+        std::lock_guard lock(mutex);
+        ended = true;
+        jobs.clear(); // pieces not begun are not needed once a write failed
+    }
+    wanted.notify_all();
+    for (std::thread& thread : threads)
+        thread.join();
+    return written && file.Commit();
 }
