@@ -26,15 +26,6 @@
 
 namespace {
 
-double TimeFind(const std::string& root)
-{
-    const std::string command = "find '" + root + "' -type f -printf '%s %T@ %p\\n' > /dev/null";
-    const auto start = BenchClock::now();
-    if (std::system(command.c_str()) != 0)
-        std::fprintf(stderr, "find failed\n");
-    return SecondsSince(start);
-}
-
 // 开始 on the page with its default criteria (every file), until the page
 // has shown its last row and its final status.
 double TimePageSearch(SizeTimePage& page, const std::string& root, int& rows)

@@ -65,15 +65,6 @@ double TimeWalk(const std::string& root, const char* account, size_t& rows)
     return SecondsSince(start);
 }
 
-double TimeGetfacl(const std::string& root)
-{
-    const std::string command = "getfacl -R -p '" + root + "' > /dev/null 2>&1";
-    const auto start = BenchClock::now();
-    if (std::system(command.c_str()) != 0)
-        std::fprintf(stderr, "getfacl failed (is the acl package installed?)\n");
-    return SecondsSince(start);
-}
-
 } // namespace
 
 int main(int argc, char** argv)
@@ -86,9 +77,10 @@ int main(int argc, char** argv)
     constexpr int kRuns = 5;
     std::vector<double> walk, getfacl;
     size_t rows = 0;
-    TimeGetfacl(root); // warm the caches once for both
+    const std::string getfaclCommand = "getfacl -R -p '" + root + "' > /dev/null 2>&1";
+    TimeCommand(getfaclCommand); // warm the caches once for both
     for (int run = 0; run < kRuns; ++run) {
-        getfacl.push_back(TimeGetfacl(root));
+        getfacl.push_back(TimeCommand(getfaclCommand));
         walk.push_back(TimeWalk(root, "nobody", rows));
     }
     std::printf("getfacl -R median: %.3f s\n", Median(getfacl));

@@ -30,15 +30,6 @@ double TimeWalk(const SizeTimeCriteria& criteria, size_t& rows)
     return SecondsSince(start);
 }
 
-double TimeFind(const std::string& root)
-{
-    const std::string command = "find '" + root + "' -type f -printf '%s %T@ %p\\n' > /dev/null";
-    const auto start = BenchClock::now();
-    if (std::system(command.c_str()) != 0)
-        std::fprintf(stderr, "find failed\n");
-    return SecondsSince(start);
-}
-
 } // namespace
 
 int main(int argc, char** argv)
