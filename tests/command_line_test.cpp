@@ -299,7 +299,7 @@ TEST(CommandLineTest, BadOptionsAndValuesSayWhatIsWrong)
 
 TEST(CommandLineTest, OptionsAreReadTheGnuWay)
 {
-    const std::vector<OptionSpec> specs = {{"type", 't', true}, {"delete", 'd', false}, {"other", 'x', false}};
+    const std::vector<CommandOption> options = {{"type", 't', true}, {"delete", 'd', false}, {"other", 'x', false}};
     struct Case {
         std::vector<std::string> words;
         std::map<std::string, std::string> values;
@@ -316,7 +316,7 @@ TEST(CommandLineTest, OptionsAreReadTheGnuWay)
         {{"-", "--delete"}, {}, {"delete"}, {"-"}},
     };
     for (const Case& c : cases) {
-        const Arguments read = ReadArguments(c.words, specs);
+        const Arguments read = ReadArguments(c.words, options);
         EXPECT_EQ(read.error, "") << c.words.front();
         EXPECT_EQ(read.values, c.values) << c.words.front();
         EXPECT_EQ(read.switches, c.switches) << c.words.front();

@@ -11,7 +11,7 @@ packages=(
   libgtest-dev libgmock-dev
   fonts-wqy-microhei xdg-utils
   e2fsprogs acl
-  dpkg-dev lintian desktop-file-utils inotify-tools
+  dpkg-dev file lintian desktop-file-utils inotify-tools
 )
 
 missing=()

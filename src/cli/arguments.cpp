@@ -8,7 +8,7 @@ std::optional<std::string> Arguments::Value(const std::string& name) const
     return found == values.end() ? std::nullopt : std::optional<std::string>(found->second);
 }
 
-Arguments ReadArguments(const std::vector<std::string>& words, const std::vector<OptionSpec>& specs)
+Arguments ReadArguments(const std::vector<std::string>& words, const std::vector<CommandOption>& options)
 {
     Arguments read;
     auto fail = [&](std::string error) {
@@ -24,10 +24,11 @@ Arguments ReadArguments(const std::vector<std::string>& words, const std::vector
         if (word.rfind("--", 0) == 0) {
             const size_t equals = word.find('=');
             const std::string name = word.substr(2, equals == std::string::npos ? std::string::npos : equals - 2);
-            const auto spec = std::find_if(specs.begin(), specs.end(), [&](const OptionSpec& s) { return name == s.name; });
-            if (spec == specs.end()) {
+            const auto option = std::find_if(options.begin(), options.end(),
+                                             [&](const CommandOption& known) { return name == known.name; });
+            if (option == options.end()) {
                 fail("unrecognized option '--" + name + "'");
-            } else if (!spec->takesValue) {
+            } else if (!option->takesValue) {
                 if (equals != std::string::npos)
                     fail("option '--" + name + "' doesn't allow an argument");
                 read.switches.insert(name);
@@ -40,20 +41,21 @@ Arguments ReadArguments(const std::vector<std::string>& words, const std::vector
             }
         } else if (word.size() > 1 && word[0] == '-') {
             for (size_t at = 1; at < word.size(); ++at) {
-                const auto spec = std::find_if(specs.begin(), specs.end(),
-                                               [&](const OptionSpec& s) { return s.letter && s.letter == word[at]; });
-                if (spec == specs.end()) {
+                const auto option = std::find_if(options.begin(), options.end(), [&](const CommandOption& known) {
+                    return known.letter && known.letter == word[at];
+                });
+                if (option == options.end()) {
                     fail(std::string("invalid option -- '") + word[at] + "'");
                     break;
                 }
-                if (!spec->takesValue) {
-                    read.switches.insert(spec->name);
+                if (!option->takesValue) {
+                    read.switches.insert(option->name);
                     continue;
                 }
                 if (at + 1 < word.size())
-                    read.values[spec->name] = word.substr(at + 1);
+                    read.values[option->name] = word.substr(at + 1);
                 else if (i + 1 < words.size())
-                    read.values[spec->name] = words[++i];
+                    read.values[option->name] = words[++i];
                 else
                     fail(std::string("option requires an argument -- '") + word[at] + "'");
                 break;

@@ -8,7 +8,7 @@
 
 // One option a command takes: "--name" (and "-x" where it has a letter),
 // with a value or as a switch.
-struct OptionSpec {
+struct CommandOption {
     const char* name;
     char letter; // 0 for none
     bool takesValue;
@@ -27,4 +27,4 @@ struct Arguments {
     std::optional<std::string> Value(const std::string& name) const;
 };
 
-Arguments ReadArguments(const std::vector<std::string>& words, const std::vector<OptionSpec>& specs);
+Arguments ReadArguments(const std::vector<std::string>& words, const std::vector<CommandOption>& options);

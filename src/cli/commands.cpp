@@ -14,12 +14,12 @@ int BadOption(const std::string& command, const std::string& error)
     return kBadInput;
 }
 
-std::optional<CommandLine> ReadCommandLine(const std::vector<std::string>& words, std::vector<OptionSpec> specs,
+std::optional<CommandLine> ReadCommandLine(const std::vector<std::string>& words, std::vector<CommandOption> options,
                                            const std::string& command, const char* help, int& status)
 {
-    const std::vector<OptionSpec> common = OutputOptions();
-    specs.insert(specs.end(), common.begin(), common.end());
-    CommandLine line {ReadArguments(words, specs), {}};
+    const std::vector<CommandOption> common = OutputOptions();
+    options.insert(options.end(), common.begin(), common.end());
+    CommandLine line {ReadArguments(words, options), {}};
     const Arguments& arguments = line.arguments;
     if (!arguments.error.empty()) {
         status = BadOption(command, arguments.error);

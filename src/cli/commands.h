@@ -29,9 +29,9 @@ struct CommandLine {
     std::string folder;
 };
 // Reads a command's words, with the options every command has besides
-// `specs`. Nothing when the command has no more to do: its help shown, or
+// `options`. Nothing when the command has no more to do: its help shown, or
 // what is wrong said; `status` is then its exit status.
-std::optional<CommandLine> ReadCommandLine(const std::vector<std::string>& words, std::vector<OptionSpec> specs,
+std::optional<CommandLine> ReadCommandLine(const std::vector<std::string>& words, std::vector<CommandOption> options,
                                            const std::string& command, const char* help, int& status);
 // Says a value's problem in the page's words; gives kBadInput.
 int BadValue(const std::string& text);

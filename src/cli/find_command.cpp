@@ -56,7 +56,7 @@ std::optional<int64_t> ReadKilobytes(const std::string& text)
 }
 
 // Its own options; those of every command are added.
-const std::vector<OptionSpec> kOptions = {
+const std::vector<CommandOption> kOptions = {
     {"type", 't', true},
     {"min-size", 0, true},
     {"max-size", 0, true},
@@ -119,10 +119,7 @@ int FindCommand(const std::vector<std::string>& words)
         [&](std::vector<ResultRow>&& rows) {
             for (ResultRow& row : rows) {
                 row.serial = ++serial;
-                std::vector<std::string> columns;
-                for (int column = 0; column < kSizeTimeColumns; ++column)
-                    columns.push_back(SizeTimeColumnText(row, column));
-                output->Line(TabLine(columns));
+                output->Row(row, kSizeTimeColumns, SizeTimeColumnText);
                 if (arguments.Has("delete"))
                     found.push_back(std::move(row));
             }

@@ -3,7 +3,7 @@
 #include "cli/commands.h"
 #include "platform/system_info.h"
 
-std::vector<OptionSpec> OutputOptions()
+std::vector<CommandOption> OutputOptions()
 {
     return {{"export", 'o', true}, {"encoding", 0, true}, {"help", 0, false}};
 }

@@ -2,7 +2,6 @@
 #include "cli/job_runner.h"
 #include "cli/output_options.h"
 
-#include "core/display_text.h"
 #include "core/input_problem.h"
 #include "core/walk_progress.h"
 #include "permission/permission_rows.h"
@@ -28,7 +27,7 @@ Exit status: 0 done, 1 the export failed, 2 bad options or values.
 )";
 
 // Its own options; those of every command are added.
-const std::vector<OptionSpec> kOptions = {
+const std::vector<CommandOption> kOptions = {
     {"account", 'a', true},
 };
 
@@ -60,10 +59,9 @@ int PermCommand(const std::vector<std::string>& words)
         [&](std::vector<ResultRow>&& rows) {
             for (ResultRow& row : rows) {
                 row.serial = ++serial;
-                std::vector<std::string> columns;
-                for (int column = 0; column < kPermissionColumns; ++column)
-                    columns.push_back(PermissionColumnText(row, column, *account));
-                output->Line(TabLine(columns));
+                output->Row(row, kPermissionColumns, [&](const ResultRow& shown, int column) {
+                    return PermissionColumnText(shown, column, *account);
+                });
             }
         });
     return output->Finish() ? cli::kDone : cli::kFailed;

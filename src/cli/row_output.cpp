@@ -1,6 +1,9 @@
 #include "cli/row_output.h"
 
+#include "core/display_text.h"
 #include "core/file_services.h"
+
+#include <vector>
 
 RowOutput::RowOutput(Encoding encoding, std::string exportPath, const std::string& header)
     : m_encoding(encoding), m_exportPath(std::move(exportPath))
@@ -23,6 +26,15 @@ void RowOutput::Line(const std::string& line)
     }
     const std::string bytes = m_encoding == Encoding::Gbk ? GbkLines(line) : line;
     std::fwrite(bytes.data(), 1, bytes.size(), stdout);
+}
+
+void RowOutput::Row(const ResultRow& row, int columns,
+                    const std::function<std::string(const ResultRow&, int)>& columnText)
+{
+    std::vector<std::string> texts;
+    for (int column = 0; column < columns; ++column)
+        texts.push_back(columnText(row, column));
+    Line(TabLine(texts));
 }
 
 bool RowOutput::Finish()

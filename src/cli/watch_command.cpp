@@ -45,7 +45,7 @@ the export failed, 2 bad options or values.
 )";
 
 // Its own options; those of every command are added.
-const std::vector<OptionSpec> kOptions = {
+const std::vector<CommandOption> kOptions = {
     {"type", 't', true},
     {"no-add", 0, false},
     {"no-modify", 0, false},
