@@ -37,11 +37,21 @@ using namespace res;
 class CommandProcess {
 public:
     CommandProcess(const std::vector<std::string>& words, const std::string& outPath, const std::string& errPath)
+        : CommandProcess({VSK_COMMAND}, words, outPath, errPath)
     {
-        std::vector<std::string> argv {VSK_COMMAND};
+    }
+    // `program` is the program and its first words (a program that runs
+    // the command, such as setpriv); `environment` is added to this one's.
+    CommandProcess(const std::vector<std::string>& program, const std::vector<std::string>& words,
+                   const std::string& outPath, const std::string& errPath,
+                   const std::vector<std::pair<std::string, std::string>>& environment = {})
+    {
+        std::vector<std::string> argv = program;
         argv.insert(argv.end(), words.begin(), words.end());
         m_pid = ::fork();
         if (m_pid == 0) {
+            for (const auto& [name, value] : environment)
+                ::setenv(name.c_str(), value.c_str(), 1);
             const int in = ::open("/dev/null", O_RDONLY);
             const int out = ::open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
             const int err = ::open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
@@ -52,7 +62,7 @@ public:
             for (std::string& word : argv)
                 pointers.push_back(word.data());
             pointers.push_back(nullptr);
-            ::execv(pointers[0], pointers.data());
+            ::execvp(pointers[0], pointers.data());
             ::_exit(127);
         }
     }
@@ -418,6 +428,37 @@ TEST(CommandLineTest, WatchEndsCleanlyOnASignalWithItsLogComplete)
         for (size_t i = 0; i < logged.size(); ++i)
             EXPECT_EQ(logged[i].substr(logged[i].find('\t')), GbkLines(expected[i])) << i;
     }
+}
+
+TEST(CommandLineTest, WatchLogsForAnOrdinaryUserIntoAStateFolderNotYetMade)
+{
+    SKIP_UNLESS_ROOT();
+    TempTree t;
+    ::chmod(t.Root().c_str(), 0777);
+    // Installed, not run from the build folder: the log goes to the user's
+    // state folder, whose every level is missing.
+    const std::string program = t / "veskor-lumivo";
+    std::filesystem::copy_file(VSK_COMMAND, program);
+    const std::string state = t / "state/deeper";
+    t.Folder("tree");
+    ::chmod((t / "tree").c_str(), 0777);
+    CommandProcess watch({"setpriv", "--reuid=nobody", "--regid=nogroup", "--clear-groups", program},
+                         {"watch", t / "tree", "--encoding=utf-8"}, t / "stdout", t / "stderr",
+                         {{"XDG_STATE_HOME", state}});
+    ASSERT_TRUE(WaitFor([&] { return ReadBytes(t / "stderr").find("监控中..") != std::string::npos; }))
+        << ReadBytes(t / "stderr");
+    t.File("tree/new.html");
+    ASSERT_TRUE(WaitFor([&] { return ReadBytes(t / "stdout").find("new.html") != std::string::npos; }));
+    watch.Signal(SIGTERM);
+    EXPECT_EQ(watch.Wait(), 0) << ReadBytes(t / "stderr");
+    EXPECT_EQ(ReadBytes(t / "stderr").find("not written"), std::string::npos) << ReadBytes(t / "stderr");
+
+    const std::string folder = state + "/veskor-lumivo/log/";
+    ASSERT_TRUE(std::filesystem::is_directory(folder));
+    std::string logged;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        logged += ReadBytes(entry.path());
+    EXPECT_NE(logged.find(GbkLines("\t新增\t" + t / "tree/new.html")), std::string::npos) << logged;
 }
 
 } // namespace

@@ -41,7 +41,7 @@ TEST(DeleteTreeTest, RemovesHostileTreeAndNothingOutside)
     MakeDeepFolders(t / "tree", 5000);
     const bool flagsSet = SetInodeFlags(immutable, FS_IMMUTABLE_FL) && SetInodeFlags(appendOnly, FS_APPEND_FL);
 
-    EXPECT_TRUE(DeleteTree(tree, true));
+    EXPECT_TRUE(DeleteFound(t.Root() + "/", tree, IdOf(tree)));
     EXPECT_FALSE(Exists(tree));
     EXPECT_TRUE(Exists(keep));
     EXPECT_TRUE(Exists(outside));
@@ -52,26 +52,24 @@ TEST(DeleteTreeTest, RemovesHostileTreeAndNothingOutside)
 TEST(DeleteTreeTest, RemovesWhatItIsAskedAndRefusesTheRest)
 {
     TempTree t;
+    const std::string root = t.Root() + "/";
     const std::string file = t.File("f");
     const std::string folder = t.Folder("d");
     const std::string target = t.File("target");
     const std::string link = t.Link(target, "link");
     const std::string folderLink = t.Link(folder, "folder-link");
 
-    EXPECT_FALSE(DeleteTree("", false));
-    EXPECT_FALSE(DeleteTree("/", true));
-    EXPECT_FALSE(DeleteTree("//", true));
-    EXPECT_FALSE(DeleteTree(t / "missing", false));
-    EXPECT_FALSE(DeleteTree(folder, false)); // a folder is not a file
-    EXPECT_FALSE(DeleteTree(file, true));    // nor a file a folder
+    EXPECT_FALSE(DeleteFound(root, "", IdOf(file)));
+    EXPECT_FALSE(DeleteFound("/", "/", IdOf("/")));
+    EXPECT_FALSE(DeleteFound(root, t / "missing", IdOf(file)));
     EXPECT_TRUE(Exists(folder));
     EXPECT_TRUE(Exists(file));
 
-    EXPECT_TRUE(DeleteTree(file, false));
+    EXPECT_TRUE(DeleteFound(root, file, IdOf(file)));
     EXPECT_FALSE(Exists(file));
-    // A link goes as a link, whichever way it is asked for.
-    EXPECT_TRUE(DeleteTree(link, false));
-    EXPECT_TRUE(DeleteTree(folderLink, true));
+    // A link goes as a link, to a file or to a folder.
+    EXPECT_TRUE(DeleteFound(root, link, IdOf(link)));
+    EXPECT_TRUE(DeleteFound(root, folderLink, IdOf(folderLink)));
     EXPECT_FALSE(Exists(link));
     EXPECT_FALSE(Exists(folderLink));
     EXPECT_TRUE(Exists(target));
@@ -87,12 +85,13 @@ TEST(DeleteTreeTest, StopsAtAnotherFileSystem)
     if (::mount("none", mount.c_str(), "tmpfs", 0, nullptr) != 0)
         GTEST_SKIP() << "cannot mount here";
     t.File("tree/mnt/on-other-fs");
-    EXPECT_FALSE(DeleteTree(tree, true));
+    const std::string root = t.Root() + "/";
+    EXPECT_FALSE(DeleteFound(root, tree, IdOf(tree)));
     EXPECT_TRUE(Exists(t / "tree/mnt/on-other-fs"));
-    EXPECT_FALSE(DeleteTree(mount, true)); // the mount point itself
+    EXPECT_FALSE(DeleteFound(root, mount, IdOf(mount))); // the mount point itself
     EXPECT_TRUE(Exists(t / "tree/mnt/on-other-fs"));
     ::umount(mount.c_str());
-    EXPECT_TRUE(DeleteTree(tree, true));
+    EXPECT_TRUE(DeleteFound(root, tree, IdOf(tree)));
 }
 
 TEST(DeleteFoundTest, OnlyTheObjectTheSearchSaw)
@@ -217,7 +216,7 @@ TEST(DeleteTreeTest, SwappedLinkNeverLeadsOutside)
         });
         while (swaps < 10)
             std::this_thread::yield();
-        DeleteTree(tree, true);
+        DeleteFound(t.Root() + "/", tree, IdOf(tree));
         done = true;
         swapper.join();
         for (int i = 0; i < 20; ++i)

@@ -9,7 +9,9 @@
 
 #include <atomic>
 #include <chrono>
+#include <filesystem>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -76,42 +78,60 @@ TEST(ResolveRawPathTest, RebuildsFromListedNames)
     }
 }
 
-TEST(WriteTextFileTest, WritesGbkWithCrLf)
+// A file of the lines `lines` (UTF-8, ending in "\n"), as the exports write.
+bool WriteLines(const std::string& path, const std::string& header, const std::vector<std::string>& lines = {})
+{
+    return WriteLinesFile(path, header, lines.size(), [&](size_t i) { return lines[i]; });
+}
+
+TEST(WriteLinesFileTest, WritesGbkWithCrLf)
 {
     TempTree t;
     const std::string path = t / "out.txt";
-    EXPECT_EQ(WriteTextFile(path, "ID\t名称\n1\ta·b\n", false, false), 1);
+    EXPECT_TRUE(WriteLines(path, "ID\t名称\n", {"1\ta·b\n"}));
     EXPECT_EQ(ReadBytes(path), "ID\t\xC3\xFB\xB3\xC6\r\n1\ta\xA1\xA4" "b\r\n");
 
-    EXPECT_EQ(WriteTextFile(path, "new", true, false), 1);
+    EXPECT_TRUE(WriteLines(path, "new\n"));
     EXPECT_EQ(ReadBytes(path), "new\r\n");
-    EXPECT_EQ(WriteTextFile(path, "more", false, true), 1);
+    // The log's way: a whole piece appended.
+    EXPECT_TRUE(platform::AppendWhole(path, GbkLines("more")));
     EXPECT_EQ(ReadBytes(path), "new\r\nmore");
 
     // Beyond GBK: the GB18030 form; not UTF-8 at all: "?".
-    EXPECT_EQ(WriteTextFile(path, "a😀b\xFF" "c€", false, false), 1);
+    EXPECT_TRUE(WriteLines(path, "a😀b\xFF" "c€"));
     EXPECT_EQ(ReadBytes(path), "a\x94\x39\xFC\x36" "b?c\x80");
 }
 
-TEST(WriteTextFileTest, ReportsEveryFailure)
+TEST(WriteLinesFileTest, ReportsEveryFailure)
 {
     TempTree t;
-    EXPECT_EQ(WriteTextFile("", "text", false, false), 0);
-    EXPECT_EQ(WriteTextFile(t / "no-such-folder/out.txt", "text", false, false), 0);
-    EXPECT_EQ(WriteTextFile(t.Root(), "text", false, false), 0); // a folder
-    // A full disk must not be reported as saved.
-    EXPECT_EQ(WriteTextFile("/dev/full", "text", false, false), 0);
+    EXPECT_FALSE(WriteLines("", "text"));
+    EXPECT_FALSE(WriteLines(t / "no-such-folder/out.txt", "text"));
+    EXPECT_FALSE(WriteLines(t.Root(), "text")); // a folder
+    EXPECT_FALSE(WriteLines("/dev/full", "text")); // a device is never written over
+    EXPECT_FALSE(platform::AppendWhole(t / "no-such-folder/out.txt", "text"));
 }
 
-TEST(WriteTextFileTest, HandlesPathsBeyondPathMax)
+TEST(WriteLinesFileTest, HandlesPathsBeyondPathMax)
 {
     TempTree t;
     const std::string file = MakeDeepFolders(t.Root(), 5000) + "/f.txt";
-    EXPECT_EQ(WriteTextFile(file, "deep", false, false), 1);
+    EXPECT_TRUE(WriteLines(file, "deep"));
     EXPECT_EQ(PathExists(file, 0), 1);
     bool folder = true;
     EXPECT_EQ(ResolveRawPath(file, folder), file);
     EXPECT_FALSE(folder);
+}
+
+TEST(MakeFolderTest, MakesEveryMissingLevel)
+{
+    TempTree t;
+    EXPECT_TRUE(platform::MakeFolder(t / "a/b/c/"));
+    EXPECT_TRUE(std::filesystem::is_directory(t / "a/b/c"));
+    EXPECT_TRUE(platform::MakeFolder(t / "a/b")); // there already
+    t.File("file");
+    EXPECT_FALSE(platform::MakeFolder(t / "file/below"));
+    EXPECT_FALSE(platform::MakeFolder(""));
 }
 
 } // namespace

@@ -103,11 +103,10 @@ TEST(AccessTest, RulesOnRealAccessLists)
     for (const bool throughProc : {false, true}) {
         platform::ReadAttributesThroughProc(throughProc);
         for (const Case& c : cases) {
-            EXPECT_EQ(HasAccessEntry(c.path, c.account), c.expected) << c.path << " " << c.account << throughProc;
-            // Resolving once for a whole search answers the same.
             std::vector<platform::AclEntry> entries;
             const bool read = platform::ReadAccessEntries(c.path, entries);
-            EXPECT_EQ(read && HoldsEntry(entries, ResolveAccount(c.account)), c.expected == 1) << c.path;
+            EXPECT_EQ(read && HoldsEntry(entries, ResolveAccount(c.account)), c.expected == 1)
+                << c.path << " " << c.account << throughProc;
         }
     }
     platform::ReadAttributesThroughProc(false);

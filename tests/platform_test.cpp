@@ -104,14 +104,6 @@ TEST(StartDetachedTest, ReportsWhetherTheProgramStarted)
     EXPECT_NE(platform::StartDetached({}), 0);
 }
 
-TEST(SystemTest, NamesTheRunningSystem)
-{
-    std::string name;
-    EXPECT_EQ(GetOsVersionName(name), 11);
-    EXPECT_FALSE(name.empty());
-    EXPECT_EQ(name.find("2008"), std::string::npos);
-}
-
 TEST(PicturesTest, OwnDrawings)
 {
     EXPECT_EQ(res::LoadBitmap(res::IDB_BANNER).size(), QSize(688, 57));

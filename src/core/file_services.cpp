@@ -24,11 +24,6 @@ int PathExists(const std::string& path, int wantFolder)
     return kind.isFolder ? wantFolder : 1 - wantFolder;
 }
 
-bool DeleteTree(const std::string& path, bool isFolder)
-{
-    return !path.empty() && platform::RemovePath(path, isFolder);
-}
-
 bool DeleteFound(const std::string& root, const std::string& path, const platform::FileId& expected)
 {
     errno = EXDEV; // not below the folder searched
@@ -73,12 +68,6 @@ std::string FolderPart(const std::string& path)
     return path.find('/') == std::string::npos ? std::string() : folder;
 }
 
-int GetOsVersionName(std::string& name)
-{
-    name = platform::SystemName();
-    return 11;
-}
-
 std::string GbkLines(const std::string& text)
 {
     // GBK keeps ASCII as it is and no byte of a two- or four-byte character
@@ -93,14 +82,6 @@ std::string GbkLines(const std::string& text)
     }
     lines.append(gbk, start, std::string::npos);
     return lines;
-}
-
-int WriteTextFile(const std::string& path, const std::string& text, bool newLine, bool append)
-{
-    if (path.empty())
-        return 0;
-    const std::string bytes = GbkLines(newLine ? text + '\n' : text);
-    return (append ? platform::AppendWhole(path, bytes) : platform::ReplaceFile(path, bytes)) ? 1 : 0;
 }
 
 bool WriteLinesFile(const std::string& path, const std::string& header, size_t count,

@@ -10,11 +10,6 @@
 // not one (`wantFolder` 0); a link counts as what it leads to. Else 0.
 int PathExists(const std::string& path, int wantFolder);
 
-// Removes the file, or the folder with everything in it; true when it is
-// gone. Never follows a link, never leaves the file system, never removes
-// "/" (see platform::RemovePath).
-bool DeleteTree(const std::string& path, bool isFolder);
-
 // Removes what a search below `root` found at `path` (a file, a link, or a
 // folder with everything in it), only while it is still the object
 // `expected`. Below `root` no link is followed, so nothing outside the
@@ -31,24 +26,15 @@ std::string ResolveRawPath(const std::string& path, bool& isFolder);
 // absolute path keeps its leading "/". Empty when there is no "/".
 std::string FolderPart(const std::string& path);
 
-// Fills `name` with the running system's name and gives its code; this
-// system is always 11, "another version".
-int GetOsVersionName(std::string& name);
-
-// Writes `text` (UTF-8) as GBK with CR LF line ends, replacing the file or
-// appending; `newLine` adds a line end. A replaced file is put in place
-// only once complete (platform::ReplaceFile), so a failure keeps the old
-// one. 1 only when everything was written; 0 for an empty path.
-int WriteTextFile(const std::string& path, const std::string& text, bool newLine, bool append);
-
 // `text` (UTF-8) as written for people: GBK, each line feed as CR LF.
 std::string GbkLines(const std::string& text);
 
-// Writes a text file as WriteTextFile replaces one: `header`, then the
+// Writes a text file of GBK lines ending in CR LF: `header`, then the
 // `count` lines `line(i)` gives (UTF-8, each ending in a line feed). Lines
 // are made and converted a piece at a time on every core and written in
 // order, so the memory taken is a few pieces', not the whole text; `line`
-// is called from several threads at once. True only when the whole file is
-// in place.
+// is called from several threads at once. The file is put in place only
+// once complete (platform::FileReplacement), so a failure keeps the old
+// one. True only when the whole file is in place.
 bool WriteLinesFile(const std::string& path, const std::string& header, size_t count,
                     const std::function<std::string(size_t)>& line);

@@ -33,9 +33,3 @@ bool HoldsEntry(const std::vector<platform::AclEntry>& entries, const AccountIde
     }
     return false;
 }
-
-int HasAccessEntry(const std::string& path, const std::string& account)
-{
-    std::vector<platform::AclEntry> entries;
-    return platform::ReadAccessEntries(path, entries) && HoldsEntry(entries, ResolveAccount(account)) ? 1 : 0;
-}

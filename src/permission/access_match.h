@@ -27,7 +27,3 @@ AccountIdentity ResolveAccount(const std::string& account);
 // those always exist. Only direct equality counts; membership is not
 // expanded.
 bool HoldsEntry(const std::vector<platform::AclEntry>& entries, const AccountIdentity& account);
-
-// 1 when the access list of `path` holds an entry for `account`, 0
-// otherwise and on every failure.
-int HasAccessEntry(const std::string& path, const std::string& account);

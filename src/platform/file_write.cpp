@@ -99,12 +99,6 @@ bool FileReplacement::Commit()
     return true;
 }
 
-bool ReplaceFile(const std::string& path, std::string_view bytes)
-{
-    FileReplacement file(path);
-    return file.Write(bytes) && file.Commit();
-}
-
 bool AppendWhole(const std::string& path, std::string_view bytes)
 {
     std::string leaf;
@@ -126,15 +120,20 @@ bool AppendWhole(const std::string& path, std::string_view bytes)
 
 bool MakeFolder(const std::string& path)
 {
-    std::string leaf;
-    UniqueFd parent = OpenParentOf(path, leaf);
-    if (!parent.IsOpen() && errno == ENOENT && !leaf.empty()) {
-        const size_t end = path.find_last_not_of('/');
-        const size_t slash = end == std::string::npos ? end : path.rfind('/', end);
-        if (slash != std::string::npos && slash > 0 && MakeFolder(path.substr(0, slash)))
-            parent = OpenParentOf(path, leaf);
+    if (path.empty())
+        return false;
+    // Each part in turn, made where missing; links are followed as the
+    // kernel would, as for any other path the user names.
+    UniqueFd folder(::open(path.front() == '/' ? "/" : ".", O_PATH | O_DIRECTORY | O_CLOEXEC));
+    for (std::string_view view : SplitPath(path)) {
+        if (!folder.IsOpen())
+            return false;
+        const std::string part(view);
+        if (::mkdirat(folder.Get(), part.c_str(), 0755) != 0 && errno != EEXIST)
+            return false;
+        folder = UniqueFd(::openat(folder.Get(), part.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
     }
-    return parent.IsOpen() && !leaf.empty() && ::mkdirat(parent.Get(), leaf.c_str(), 0755) == 0;
+    return folder.IsOpen();
 }
 
 } // namespace platform

@@ -7,9 +7,11 @@
 
 namespace platform {
 
-// A file put at a path piece by piece, as ReplaceFile puts it: written to
-// a new file beside it and renamed into place by Commit; dropped, leaving
-// what was there, when not committed or when a piece failed.
+// A file put at a path piece by piece: written to a new file beside it,
+// synced, and renamed into place by Commit; dropped, leaving what was
+// there, when not committed or when a piece failed (a full disk). A link
+// at the path is replaced, never written through; a folder, device or FIFO
+// there is refused.
 class FileReplacement {
 public:
     explicit FileReplacement(const std::string& path);
@@ -32,19 +34,13 @@ private:
     bool m_failed = false;
 };
 
-// Puts a file holding `bytes` at `path`: written to a new file beside it,
-// synced, and only then renamed into place, so a failure (a full disk)
-// leaves what was there before as it was. A link at `path` is replaced,
-// never written through; a folder, device or FIFO there is refused. True
-// only when the whole of it is in place.
-bool ReplaceFile(const std::string& path, std::string_view bytes);
-
 // Appends `bytes` to the regular file `path` (created if missing) in one
 // piece: a link at the name is refused, and when not all of it can be
 // written, what was written is taken back. True when it all went in.
 bool AppendWhole(const std::string& path, std::string_view bytes);
 
-// Creates the folder `path` (one level); false when it could not.
+// Creates the folder `path` and any missing folder above it; true when it
+// is there (made now or before).
 bool MakeFolder(const std::string& path);
 
 } // namespace platform

@@ -8,7 +8,6 @@
 #include <sys/sysmacros.h>
 
 #include <cstring>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -171,8 +170,8 @@ bool RemoveFolderTree(int parentFd, const std::string& name, uint64_t device, Fi
 
 namespace {
 
-// Removes `leaf` of the open folder `parentFd`; see RemovePath.
-bool RemoveAt(int parentFd, const std::string& leaf, std::optional<bool> isFolder, const FileId* expected)
+// Removes `leaf` of the open folder `parentFd`; see RemoveBeneath.
+bool RemoveAt(int parentFd, const std::string& leaf, const FileId& expected)
 {
     if (leaf.empty() || leaf == "." || leaf == "..") {
         errno = EINVAL;
@@ -182,18 +181,13 @@ bool RemoveAt(int parentFd, const std::string& leaf, std::optional<bool> isFolde
     struct statx parentSx {};
     if (!StatxAt(parentFd, leaf.c_str(), 0, sx) || !StatxAt(parentFd, "", AT_EMPTY_PATH, parentSx))
         return false;
-    if (expected && !(IdentityOf(sx) == *expected)) {
+    if (!(IdentityOf(sx) == expected)) {
         errno = ESTALE; // another object has the name now
         return false;
     }
     if (S_ISLNK(sx.stx_mode))
         return RemoveEntry(parentFd, leaf.c_str());
-    const bool folder = S_ISDIR(sx.stx_mode);
-    if (isFolder && *isFolder != folder) {
-        errno = folder ? EISDIR : ENOTDIR;
-        return false;
-    }
-    if (!folder)
+    if (!S_ISDIR(sx.stx_mode))
         return RemoveEntry(parentFd, leaf.c_str());
     struct stat root {};
     if (::stat("/", &root) != 0 || (DeviceOf(sx) == root.st_dev && sx.stx_ino == root.st_ino)) {
@@ -205,13 +199,6 @@ bool RemoveAt(int parentFd, const std::string& leaf, std::optional<bool> isFolde
 
 } // namespace
 
-bool RemovePath(const std::string& path, bool isFolder, const FileId* expected)
-{
-    std::string leaf;
-    UniqueFd parent = OpenParentOf(path, leaf);
-    return parent.IsOpen() && RemoveAt(parent.Get(), leaf, isFolder, expected);
-}
-
 bool RemoveBeneath(const std::string& root, std::string_view relative, const FileId& expected)
 {
     const UniqueFd rootFd = OpenPath(root, O_PATH | O_DIRECTORY);
@@ -219,7 +206,7 @@ bool RemoveBeneath(const std::string& root, std::string_view relative, const Fil
         return false;
     std::string leaf;
     const UniqueFd parent = OpenParentBeneath(rootFd.Get(), relative, leaf);
-    return parent.IsOpen() && RemoveAt(parent.Get(), leaf, std::nullopt, &expected);
+    return parent.IsOpen() && RemoveAt(parent.Get(), leaf, expected);
 }
 
 } // namespace platform

@@ -7,24 +7,18 @@
 
 namespace platform {
 
-// Removes what `path` names: a file (`isFolder` false) or a folder with
-// everything in it (`isFolder` true). A link at any level is removed as a
-// link, never followed. Folders are emptied through descriptors opened with
-// O_NOFOLLOW at every level, so a folder swapped for a link while this runs
-// cannot lead outside the tree. Immutable and append-only flags are cleared
-// (on regular files and folders only, known to be such before they are
-// opened),
-// a folder the owner cannot write is made writable, another mounted file
-// system is never entered, and "/" is never removed. With `expected`, the
-// removal goes ahead only while the path still names that object. Stops at
-// the first entry that cannot be removed; true when the whole of it is gone.
-bool RemovePath(const std::string& path, bool isFolder, const FileId* expected = nullptr);
-
 // Removes what `relative` names below the folder `root` (a file, a link or
 // a folder with everything in it, as the file system says), only while it
 // is still the object `expected`. The folder `root` is opened as given;
 // below it no link is followed at any part, so nothing outside it can be
-// reached, whatever was swapped into the tree.
+// reached, whatever was swapped into the tree. A link is removed as a link.
+// Folders are emptied through descriptors opened with O_NOFOLLOW at every
+// level, so a folder swapped for a link while this runs cannot lead
+// outside. Immutable and append-only flags are cleared (on regular files
+// and folders only, known to be such before they are opened), a folder the
+// owner cannot write is made writable, another mounted file system is never
+// entered, and "/" is never removed. Stops at the first entry that cannot
+// be removed; true when the whole of it is gone.
 bool RemoveBeneath(const std::string& root, std::string_view relative, const FileId& expected);
 
 } // namespace platform

@@ -1,7 +1,6 @@
 #include "platform/system_info.h"
 
 #include <sys/resource.h>
-#include <sys/utsname.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -21,25 +20,6 @@ std::string ProgramPath()
             return std::string(buffer.data(), static_cast<size_t>(n));
         buffer.resize(buffer.size() * 2);
     }
-}
-
-std::string SystemName()
-{
-    std::ifstream release("/etc/os-release");
-    std::string line;
-    while (std::getline(release, line)) {
-        if (line.rfind("PRETTY_NAME=", 0) != 0)
-            continue;
-        std::string value = line.substr(12);
-        if (value.size() >= 2 && (value.front() == '"' || value.front() == '\''))
-            value = value.substr(1, value.size() - 2);
-        if (!value.empty())
-            return value;
-    }
-    struct utsname un {};
-    if (::uname(&un) == 0)
-        return std::string(un.sysname) + " " + un.release;
-    return "Linux";
 }
 
 void RaiseOpenFileLimit()

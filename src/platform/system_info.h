@@ -7,10 +7,6 @@ namespace platform {
 // The full path of the running program's own file.
 std::string ProgramPath();
 
-// A readable name of the running system, such as "Debian GNU/Linux 12
-// (bookworm)".
-std::string SystemName();
-
 // Raises this process's soft limit of open files to its hard limit, as
 // long-running services do: watching a large tree needs many.
 void RaiseOpenFileLimit();

@@ -100,7 +100,4 @@ constexpr int IDB_BANNER = 137;
 constexpr int IDI_MAIN = 139;
 constexpr int IDB_SPLASH = 149;
 
-// Strings
-constexpr int IDS_ABOUTBOX = 101;
-
 } // namespace res

@@ -32,7 +32,6 @@ public:
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
     Qt::ItemFlags flags(const QModelIndex& index) const override;
 
-    const std::vector<ResultColumn>& Columns() const { return m_columns; }
     const ResultRow& Row(int row) const { return m_rows[static_cast<size_t>(row)]; }
     int Count() const { return static_cast<int>(m_rows.size()); }
     std::string Text(int row, int column) const { return m_columnText(Row(row), column); }
