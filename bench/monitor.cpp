@@ -126,7 +126,7 @@ const char* BackendName(bool wholeFileSystem)
 
 // A monitor page with automatic clearing off, watching `root`.
 struct WatchingPage {
-    WatchingPage(OperationLog& log, WatchBackend backend, const std::string& root) : page(log)
+    WatchingPage(const std::string& logFolder, WatchBackend backend, const std::string& root) : page(logFolder)
     {
         page.Create(res::IDD_MONITOR_PAGE, nullptr);
         FindControlAs<QAbstractButton>(&page, res::IDC_AUTO_CLEAR)->click();
@@ -151,12 +151,12 @@ struct BurstResult {
 
 // Makes the burst in a fresh tree watched with `backend`, and matches what
 // reached the list with what was done.
-BurstResult MeasureBurst(OperationLog& log, WatchBackend backend, int operations, bool* wholeFileSystem = nullptr)
+BurstResult MeasureBurst(const std::string& logFolder, WatchBackend backend, int operations, bool* wholeFileSystem = nullptr)
 {
     const std::string root = MakeTree("vsk-bench-monitor");
     BurstResult result;
     {
-        WatchingPage watching(log, backend, root);
+        WatchingPage watching(logFolder, backend, root);
         MonitorPage& page = watching.page;
         if (wholeFileSystem)
             *wholeFileSystem = page.WatchesWholeFileSystem();
@@ -236,7 +236,7 @@ int main(int argc, char** argv)
     const int operations = argc > 1 ? std::atoi(argv[1]) : 20000;
     ScriptedUi ui;
     ui::SetUi(&ui);
-    OperationLog operationLog(OperationLog::DefaultFolder(), ui);
+    const std::string operationLog = OperationLog::DefaultFolder();
 
     bool wholeFileSystem = false;
     const BurstResult automatic = MeasureBurst(operationLog, WatchBackend::Automatic, operations, &wholeFileSystem);

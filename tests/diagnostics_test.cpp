@@ -81,7 +81,8 @@ TEST(DiagnosticsTest, FailuresAreLoggedWithPathAndReason)
     {
         RowSink sink(queue);
         const platform::WakeUp wake;
-        WatchFolderTree(missing + "/", WatchBackend::Automatic, wake, sink, [](WatchNotice) {}, ui, stop);
+        WatchFolderTree(missing + "/", WatchBackend::Automatic, wake, sink, [](WatchNotice) {}, ui, stop,
+                        [](ResultRow&) { return true; });
     }
 
     const struct {

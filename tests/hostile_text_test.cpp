@@ -65,8 +65,7 @@ TEST_F(HostileTextTest, LabelsShowMarkupAsText)
     PermissionPage permission;
     permission.Create(res::IDD_PERMISSION_PAGE, nullptr);
     FakeUi ui;
-    OperationLog log(t / "", ui);
-    MonitorPage monitor(log);
+    MonitorPage monitor(t / "");
     monitor.Create(res::IDD_MONITOR_PAGE, nullptr);
     for (QWidget* page : std::initializer_list<QWidget*> {&sizeTime, &permission, &monitor}) {
         for (QLabel* label : page->findChildren<QLabel*>()) {

@@ -162,8 +162,8 @@ protected:
     ScopedTimeZone zone {"UTC0"};
     FakeUi ui;
     TempTree t;
-    OperationLog log {t.Folder("log") + "/", ui};
-    MonitorPage page {log};
+    std::string logFolder = t.Folder("log") + "/";
+    MonitorPage page {logFolder};
     PageDriver drive {page};
     std::string root, outside;
 };
@@ -556,7 +556,7 @@ TEST_F(MonitorPageTest, ExportWritesTheListAsItIsWhenWritten)
 TEST_F(MonitorPageTest, LogAndRefusals)
 {
     ui.SetLocalNow(2031, 1, 2, 3, 4, 5);
-    const std::string logFile = log.Folder() + "2031-1-2.log";
+    const std::string logFile = logFolder + "2031-1-2.log";
     std::remove(logFile.c_str());
     FindControlAs<QAbstractButton>(&page, IDC_LOG)->click();
     Watch();

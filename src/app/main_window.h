@@ -51,11 +51,10 @@ private:
     void PlacePages();
     void ShowNewsTitle();
 
-    OperationLog m_log {OperationLog::DefaultFolder(), ui::Ui()};
     // Destroyed in reverse order: the monitor page first.
     SizeTimePage m_sizeTimePage;
     PermissionPage m_permissionPage;
-    MonitorPage m_monitorPage {m_log};
+    MonitorPage m_monitorPage {OperationLog::DefaultFolder()};
     std::string m_homeUrl;
     std::string m_defaultNewsTitle;
     std::string m_newsFeedUrl;

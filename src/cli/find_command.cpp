@@ -3,9 +3,9 @@
 #include "cli/output_options.h"
 
 #include "core/display_text.h"
-#include "core/file_services.h"
 #include "core/time_text.h"
 #include "core/walk_progress.h"
+#include "size_time/found_deletion.h"
 #include "size_time/size_time_input.h"
 #include "size_time/size_time_rows.h"
 #include "size_time/size_time_walk.h"
@@ -78,8 +78,6 @@ int FindCommand(const std::vector<std::string>& words)
 
     SizeTimeFields fields;
     fields.path = line->folder;
-    if (const auto problem = CheckFolderField(fields.path, "路径不正确，请选择正确的路径！", true))
-        return cli::BadValue(problem->text);
     fields.filter = arguments.Value("type").value_or("*.*");
     const std::string kinds[] = {"created", "modified", "accessed"};
     const std::string kind = arguments.Value("time").value_or("created");
@@ -100,15 +98,15 @@ int FindCommand(const std::vector<std::string>& words)
     fields.noTimeLimit = !arguments.Has("from") && !arguments.Has("to");
     fields.timeFrom = arguments.Value("from").value_or(FormatDaysBefore(now, 1));
     fields.timeTo = arguments.Value("to").value_or(FormatTimeValue(now));
-    const auto read = ReadSizeTimeFields(fields);
-    if (const auto* problem = std::get_if<InputProblem>(&read))
+    const SizeTimeSearch search = PrepareSizeTimeSearch(fields);
+    if (const auto* problem = std::get_if<InputProblem>(&search.criteria))
         return cli::BadValue(problem->text);
-    const SizeTimeCriteria criteria = std::get<SizeTimeCriteria>(read);
+    const SizeTimeCriteria criteria = std::get<SizeTimeCriteria>(search.criteria);
 
     const std::unique_ptr<RowOutput> output = MakeOutput(arguments, "find", kSizeTimeExportHeader);
     if (!output)
         return cli::kBadInput;
-    std::vector<ResultRow> found; // kept for a deletion
+    std::vector<FoundEntry> found; // kept for a deletion
     uint32_t serial = 0;
     RunJob(
         [&](RowSink& sink) {
@@ -119,27 +117,19 @@ int FindCommand(const std::vector<std::string>& words)
         [&](std::vector<ResultRow>&& rows) {
             for (ResultRow& row : rows) {
                 row.serial = ++serial;
-                output->Row(row, kSizeTimeColumns, SizeTimeColumnText);
+                output->Line(SizeTimeExportLine(row));
                 if (arguments.Has("delete"))
-                    found.push_back(std::move(row));
+                    found.push_back({row.Path(), row.id});
             }
         });
     bool done = output->Finish();
     if (arguments.Has("delete")) {
-        // As the page deletes every row: last to first, so a folder's
-        // contents go before it; each only while still below the folder
-        // searched and still the object found.
-        int deleted = 0, failed = 0;
-        for (auto row = found.rbegin(); row != found.rend(); ++row) {
-            if (DeleteFound(criteria.m_path, std::string(row->Path()), row->id)) {
-                ++deleted;
-            } else {
-                ++failed;
-                std::fprintf(stderr, "项目: %s 删除失败！\n", EscapeControls(row->Path()).c_str());
-            }
-        }
-        std::fprintf(stderr, "操作完成，成功删除：%d个，失败：%d 个！\n", deleted, failed);
-        done = done && failed == 0;
+        const DeletionCount count = DeleteFoundEntries(criteria.m_path, found, [&](size_t i, bool deleted) {
+            if (!deleted)
+                std::fprintf(stderr, "项目: %s 删除失败！\n", EscapeControls(found[i].path).c_str());
+        });
+        std::fprintf(stderr, "操作完成，成功删除：%d个，失败：%d 个！\n", count.deleted, count.failed);
+        done = done && count.failed == 0;
     }
     return done ? cli::kDone : cli::kFailed;
 }

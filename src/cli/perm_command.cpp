@@ -43,9 +43,10 @@ int PermCommand(const std::vector<std::string>& words)
     const std::optional<std::string> account = arguments.Value("account");
     if (!account || account->empty())
         return cli::BadOption("perm", "option '--account' is required");
-    std::string folder = line->folder;
-    if (const auto problem = CheckFolderField(folder, "监控路径不正确，请选择正确的路径！", true))
-        return cli::BadValue(problem->text);
+    const PermissionSearch search = PreparePermissionSearch(line->folder);
+    if (search.problem)
+        return cli::BadValue(search.problem->text);
+    const std::string& folder = search.folder;
     const std::unique_ptr<RowOutput> output = MakeOutput(arguments, "perm", kPermissionExportHeader);
     if (!output)
         return cli::kBadInput;
@@ -59,9 +60,7 @@ int PermCommand(const std::vector<std::string>& words)
         [&](std::vector<ResultRow>&& rows) {
             for (ResultRow& row : rows) {
                 row.serial = ++serial;
-                output->Row(row, kPermissionColumns, [&](const ResultRow& shown, int column) {
-                    return PermissionColumnText(shown, column, *account);
-                });
+                output->Line(PermissionExportLine(row, *account));
             }
         });
     return output->Finish() ? cli::kDone : cli::kFailed;

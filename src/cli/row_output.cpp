@@ -28,15 +28,6 @@ void RowOutput::Line(const std::string& line)
     std::fwrite(bytes.data(), 1, bytes.size(), stdout);
 }
 
-void RowOutput::Row(const ResultRow& row, int columns,
-                    const std::function<std::string(const ResultRow&, int)>& columnText)
-{
-    std::vector<std::string> texts;
-    for (int column = 0; column < columns; ++column)
-        texts.push_back(columnText(row, column));
-    Line(TabLine(texts));
-}
-
 bool RowOutput::Finish()
 {
     if (!m_file)

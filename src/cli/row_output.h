@@ -19,8 +19,6 @@ public:
     RowOutput(Encoding encoding, std::string exportPath, const std::string& header);
     // One line of the export, UTF-8, ending in "\n".
     void Line(const std::string& line);
-    // A row as the page exports it: its `columns` texts, tab-separated.
-    void Row(const ResultRow& row, int columns, const std::function<std::string(const ResultRow&, int)>& columnText);
     // Writes the export file, or flushes standard output; false (said on
     // standard error with the page's words) when it could not.
     bool Finish();

@@ -7,7 +7,7 @@
 #include "core/operation_log.h"
 #include "monitor/change_rules.h"
 #include "monitor/tree_watch.h"
-#include "platform/file_write.h"
+#include "monitor/watch_session.h"
 #include "platform/stop_signals.h"
 
 #include <atomic>
@@ -77,7 +77,8 @@ int WatchCommand(const std::vector<std::string>& words)
     else if (backendName != "auto")
         return cli::BadOption("watch", "invalid argument '" + backendName
                                            + "' for '--backend'\nValid arguments are: auto, fanotify, inotify");
-    MonitorSwitches switches;
+    WatchSession::Settings settings;
+    MonitorSwitches& switches = settings.switches;
     switches.m_add = !arguments.Has("no-add");
     switches.m_modify = !arguments.Has("no-modify");
     switches.m_delete = !arguments.Has("no-delete");
@@ -86,15 +87,13 @@ int WatchCommand(const std::vector<std::string>& words)
     const DerivedFilter filter = DeriveFilter(arguments.Value("type").value_or("*.*"));
     switches.m_filterOn = filter.m_extensionMatch;
     switches.m_filter = filter.m_match;
+    settings.log = !arguments.Has("no-log");
     const std::unique_ptr<RowOutput> output = MakeOutput(arguments, "watch", kChangeExportHeader);
     if (!output)
         return cli::kBadInput;
 
     SystemClock clock;
-    OperationLog log(OperationLog::DefaultFolder(), clock);
-    const bool logging = !arguments.Has("no-log");
-    if (logging)
-        platform::MakeFolder(log.Folder());
+    WatchSession session(folder, backend, settings, OperationLog::DefaultFolder(), clock);
 
     // A signal ends the watch: one thread waits for it, the others never
     // see it.
@@ -107,7 +106,6 @@ int WatchCommand(const std::vector<std::string>& words)
         wake.Raise();
     });
     std::atomic<bool> failed {false};
-    ChangeNumbering numbering(switches);
     RunJob(
         [&](RowSink& sink) {
             const auto notify = [&](WatchNotice notice) {
@@ -118,16 +116,11 @@ int WatchCommand(const std::vector<std::string>& words)
                 if (*NoticeText(notice))
                     std::fprintf(stderr, "%s\n", NoticeText(notice));
             };
-            WatchFolderTree(folder, backend, wake, sink, notify, clock, stop);
+            session.Watch(wake, sink, notify, stop);
         },
         [&](std::vector<ResultRow>&& rows) {
-            for (ResultRow& row : rows) {
-                if (!numbering.Take(row, folder))
-                    continue;
-                if (logging)
-                    log.Write(ChangeLogLine(row), true, true);
+            for (const ResultRow& row : rows)
                 output->Line(ChangeExportLine(row));
-            }
             std::fflush(stdout);
         });
     if (!stop)

@@ -88,3 +88,12 @@ std::string TabLine(const std::vector<std::string>& fields)
     line += '\n';
     return line;
 }
+
+std::string ColumnsLine(const ResultRow& row, int columns,
+                        const std::function<std::string(const ResultRow&, int column)>& columnText)
+{
+    std::vector<std::string> texts;
+    for (int column = 0; column < columns; ++column)
+        texts.push_back(columnText(row, column));
+    return TabLine(texts);
+}

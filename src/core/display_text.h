@@ -1,7 +1,9 @@
 #pragma once
 
+#include "core/result_row.h"
 #include "platform/text_encoding.h"
 
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -33,6 +35,9 @@ private:
 // One line of an export: the fields with control characters escaped, apart
 // by tabs, ending in a line feed.
 std::string TabLine(const std::vector<std::string>& fields);
+// The export line of a row: the texts of its first `columns` columns.
+std::string ColumnsLine(const ResultRow& row, int columns,
+                        const std::function<std::string(const ResultRow&, int column)>& columnText);
 
 // The longest start of `text` of at most `maxBytes` bytes that does not
 // end inside a UTF-8 character.

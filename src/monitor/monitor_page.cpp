@@ -5,11 +5,10 @@
 #include "core/name_filter.h"
 #include "core/text_format.h"
 #include "core/time_text.h"
-#include "platform/file_write.h"
 #include "resources/presets.h"
 #include "resources/resource_ids.h"
 #include "ui/dialog_builder.h"
-#include "ui/field_exchange.h"
+#include "ui/page_controls.h"
 #include "ui/message_box.h"
 #include "ui/preset_list.h"
 
@@ -24,8 +23,6 @@ namespace {
 
 const char* const kSettingUp = "正在建立监控..";
 const char* const kPartial = "监控中..（部分文件夹未被监控：已达到系统允许监控的文件夹数）";
-
-constexpr int kAutoClearAbove = 10000;
 
 ResultListSetup Setup()
 {
@@ -52,12 +49,16 @@ ResultListSetup Setup()
                     {"详细", Qt::AlignLeft, 300},
                     {"文件名", Qt::AlignLeft, 116},
                     {"进程", Qt::AlignLeft, 100}},
+        .rowTarget = [](const ResultRow& row) {
+            const std::string path(row.Path());
+            return std::pair {path, PathExists(path, 1) == 1};
+        },
     };
 }
 
 } // namespace
 
-MonitorPage::MonitorPage(OperationLog& log) : ResultPage(Setup()), m_log(log)
+MonitorPage::MonitorPage(std::string logFolder) : ResultPage(Setup()), m_logFolder(std::move(logFolder))
 {
 }
 
@@ -69,51 +70,51 @@ MonitorPage::~MonitorPage()
 void MonitorPage::SetUp()
 {
     ResultPage::SetUp();
-    m_status = "功能描述：监控指定目录的文件变化情况。";
-    m_filterText = "*.*";
     auto* typeList = FindControlAs<QComboBox>(this, res::IDC_FILTER_PRESETS);
     FillPresets(typeList, res::kFileTypePresets, true); // this list sorts its entries
-    ExchangeFields(false);
-    UpdateTypeFilter();
-    FindControl(this, res::IDC_STOP)->setEnabled(false);
-    platform::MakeFolder(m_log.Folder());
-
+    SetControlText(this, res::IDC_STATUS, "功能描述：监控指定目录的文件变化情况。");
+    SetControlText(this, res::IDC_FILTER, "*.*");
     auto button = [this](int id) { return FindControlAs<QAbstractButton>(this, id); };
+    for (int id : {res::IDC_WATCH_ADD, res::IDC_WATCH_MODIFY, res::IDC_WATCH_DELETE, res::IDC_WATCH_RENAME,
+                   res::IDC_AUTO_CLEAR})
+        button(id)->setChecked(true);
+    for (int id : {res::IDC_WATCH_OTHER, res::IDC_LOG})
+        button(id)->setChecked(false);
+    FindControl(this, res::IDC_STOP)->setEnabled(false);
+
     connect(button(res::IDC_START), &QAbstractButton::clicked, this, &MonitorPage::StartSearch);
     connect(button(res::IDC_STOP), &QAbstractButton::clicked, this, &MonitorPage::StopWatching);
     // The switches take effect at once, also while watching.
     for (int id : {res::IDC_WATCH_ADD, res::IDC_WATCH_MODIFY, res::IDC_WATCH_DELETE, res::IDC_WATCH_RENAME,
                    res::IDC_WATCH_OTHER, res::IDC_LOG, res::IDC_AUTO_CLEAR})
-        connect(button(id), &QAbstractButton::clicked, this, [this] { ExchangeFields(true); });
+        connect(button(id), &QAbstractButton::clicked, this, &MonitorPage::OnSettingsChanged);
     connect(typeList, &QComboBox::activated, this, &MonitorPage::OnTypeChosen);
-    connect(FindControlAs<QLineEdit>(this, res::IDC_FILTER), &QLineEdit::textChanged, this, [this] {
-        FieldExchange(this, true).Text(res::IDC_FILTER, m_filterText);
-        UpdateTypeFilter();
-    });
+    connect(FindControlAs<QLineEdit>(this, res::IDC_FILTER), &QLineEdit::textChanged, this,
+            &MonitorPage::OnSettingsChanged);
 }
 
-bool MonitorPage::ExchangeFields(bool save)
+WatchSession::Settings MonitorPage::ReadSettings() const
 {
-    FieldExchange dx(this, save);
-    dx.Text(res::IDC_PATH, m_path);
-    dx.Text(res::IDC_FILTER, m_filterText);
-    dx.Check(res::IDC_WATCH_ADD, m_switches.m_add);
-    dx.Check(res::IDC_WATCH_MODIFY, m_switches.m_modify);
-    dx.Check(res::IDC_WATCH_DELETE, m_switches.m_delete);
-    dx.Check(res::IDC_WATCH_RENAME, m_switches.m_rename);
-    dx.Check(res::IDC_WATCH_OTHER, m_switches.m_other);
-    dx.Check(res::IDC_AUTO_CLEAR, m_autoClear);
-    dx.Check(res::IDC_LOG, m_logChanges);
-    dx.Text(res::IDC_STATUS, m_status);
-    return dx.Ok();
-}
-
-void MonitorPage::UpdateTypeFilter()
-{
+    WatchSession::Settings settings;
+    MonitorSwitches& switches = settings.switches;
+    switches.m_add = IsChecked(this, res::IDC_WATCH_ADD);
+    switches.m_modify = IsChecked(this, res::IDC_WATCH_MODIFY);
+    switches.m_delete = IsChecked(this, res::IDC_WATCH_DELETE);
+    switches.m_rename = IsChecked(this, res::IDC_WATCH_RENAME);
+    switches.m_other = IsChecked(this, res::IDC_WATCH_OTHER);
     // The size/time filter's reduction; here a name part means no filter.
-    const DerivedFilter derived = DeriveFilter(m_filterText);
-    m_switches.m_filterOn = derived.m_extensionMatch;
-    m_switches.m_filter = derived.m_match;
+    const DerivedFilter derived = DeriveFilter(ControlText(this, res::IDC_FILTER));
+    switches.m_filterOn = derived.m_extensionMatch;
+    switches.m_filter = derived.m_match;
+    settings.log = IsChecked(this, res::IDC_LOG);
+    settings.autoClear = IsChecked(this, res::IDC_AUTO_CLEAR);
+    return settings;
+}
+
+void MonitorPage::OnSettingsChanged()
+{
+    if (m_session)
+        m_session->Change(ReadSettings());
 }
 
 void MonitorPage::OnTypeChosen(int index)
@@ -126,18 +127,24 @@ void MonitorPage::StartSearch()
 {
     if (!FindControl(this, res::IDC_START)->isEnabled())
         return; // watching already
-    ExchangeFields(true);
-    UpdateTypeFilter();
-    if (!CheckFolder(m_path, "路径不正确，请选择正确的路径！", false))
-        return; // a folder that does not exist is the watcher's to report
-    m_numbering.Reset();
-    m_watched = m_path;
+    std::string folder = FolderText();
+    const std::string typed = folder;
+    // Nothing on the file system: a folder that does not exist is the
+    // watcher's to report.
+    const std::optional<InputProblem> problem = CheckFolderField(folder, "路径不正确，请选择正确的路径！", false);
+    if (folder != typed)
+        SetFolderText(folder);
+    if (problem) {
+        ShowProblem(*problem);
+        return;
+    }
+    auto session = std::make_shared<WatchSession>(folder, m_backend, ReadSettings(), m_logFolder, ui::Ui());
+    m_session = session;
     auto wake = std::make_shared<platform::WakeUp>();
     m_wake = wake;
     auto notices = std::make_shared<Notices>();
     m_notices = notices;
-    StartWorker([root = m_watched, backend = m_backend, wake, notices, &clock = ui::Ui()](
-                    const std::atomic<bool>& stop, RowSink& sink) {
+    StartWorker([session, wake, notices](const std::atomic<bool>& stop, RowSink& sink) {
         const auto notify = [notices, &sink](WatchNotice notice) {
             if (notice == WatchNotice::Watching)
                 notices->watching = true;
@@ -149,14 +156,13 @@ void MonitorPage::StartSearch()
             }
             sink.Nudge(); // the page takes the news with the rows
         };
-        WatchFolderTree(root, backend, *wake, sink, notify, clock, stop);
+        session->Watch(*wake, sink, notify, stop);
     });
     FindControl(this, res::IDC_STOP)->setEnabled(true);
     FindControl(this, res::IDC_START)->setEnabled(false);
     FindControl(this, res::IDC_BROWSE)->setEnabled(false);
     m_partial = false;
-    m_status = kSettingUp; // "监控中.." once every folder is watched
-    SetStatus(m_status);
+    SetStatus(kSettingUp); // "监控中.." once every folder is watched
 }
 
 void MonitorPage::EndWatch()
@@ -168,6 +174,7 @@ void MonitorPage::EndWatch()
     m_ending = false;
     m_wake.reset();
     m_notices.reset();
+    m_session.reset();
 }
 
 void MonitorPage::StopWatching()
@@ -180,25 +187,21 @@ void MonitorPage::EndWatchSaying(const char* status)
     EndWatch();
     for (int id : {res::IDC_PATH, res::IDC_START, res::IDC_BROWSE})
         FindControl(this, id)->setEnabled(true);
-    m_status = status;
-    SetStatus(m_status);
-    m_numbering.Reset();
+    SetStatus(status);
 }
 
 void MonitorPage::OnRowsArrived(std::vector<ResultRow>&& rows)
 {
+    // Numbered, filtered and logged by the session already.
     std::vector<ResultRow> listed;
+    const bool autoClear = IsChecked(this, res::IDC_AUTO_CLEAR);
     for (ResultRow& row : rows) {
-        if (!m_numbering.Take(row, m_watched))
-            continue;
-        if (m_logChanges)
-            m_log.Write(ChangeLogLine(row), true, true);
-        listed.push_back(std::move(row));
-        if (m_autoClear && Model().Count() + listed.size() > kAutoClearAbove) {
+        if (autoClear && WatchSession::ClearsList(row)) {
             listed.clear();
             Model().Clear();
-            m_numbering.Reset();
+            continue;
         }
+        listed.push_back(std::move(row));
     }
     Model().PrependNumbered(std::move(listed));
     ShowNotices();
@@ -216,8 +219,7 @@ void MonitorPage::ShowNotices()
     for (WatchNotice notice : notices) {
         switch (notice) {
         case WatchNotice::Watching:
-            m_status = m_partial ? kPartial : "监控中..";
-            SetStatus(m_status);
+            SetStatus(m_partial ? kPartial : "监控中..");
             break;
         case WatchNotice::FolderGone:
             EndWatchSaying(NoticeText(notice));
@@ -225,10 +227,8 @@ void MonitorPage::ShowNotices()
         case WatchNotice::WatchLimit:
             // Said until Stop, not only in the box.
             m_partial = true;
-            if (m_status != kSettingUp) {
-                m_status = kPartial;
-                SetStatus(m_status);
-            }
+            if (ControlText(this, res::IDC_STATUS) != kSettingUp)
+                SetStatus(kPartial);
             MessageBox(this, NoticeText(notice));
             break;
         case WatchNotice::WholeFileSystem:
@@ -246,7 +246,8 @@ void MonitorPage::ShowNotices()
 void MonitorPage::ClearList()
 {
     Model().Clear();
-    m_numbering.Reset();
+    if (m_session)
+        m_session->RestartNumbering();
 }
 
 std::string MonitorPage::ColumnText(const ResultRow& row, int column) const
@@ -268,14 +269,8 @@ std::string MonitorPage::ExportHeader() const
     return kChangeExportHeader;
 }
 
-std::string MonitorPage::ExportLine(int row) const
+ResultPage::LineMaker MonitorPage::ExportLines() const
 {
     // Each row with the day it was made on, not the day of the export.
-    return ChangeExportLine(Model().Row(row));
-}
-
-std::pair<std::string, bool> MonitorPage::RowTarget(int row) const
-{
-    const std::string path(Model().Row(row).Path());
-    return {path, PathExists(path, 1) == 1};
+    return ChangeExportLine;
 }

@@ -1,8 +1,7 @@
 #pragma once
 
-#include "core/operation_log.h"
-#include "monitor/change_rules.h"
 #include "monitor/tree_watch.h"
+#include "monitor/watch_session.h"
 #include "ui/result_page.h"
 
 #include <atomic>
@@ -15,8 +14,8 @@
 class MonitorPage : public ResultPage {
     Q_OBJECT
 public:
-    // Changes are logged to `log` while "记录日志" is ticked.
-    explicit MonitorPage(OperationLog& log);
+    // Changes are logged in `logFolder` while "记录日志" is ticked.
+    explicit MonitorPage(std::string logFolder);
     ~MonitorPage() override;
 
     void StartSearch() override;
@@ -30,13 +29,10 @@ public:
 
 protected:
     void SetUp() override;
-    bool ExchangeFields(bool save) override;
-    std::string& FolderField() override { return m_path; }
     std::string ColumnText(const ResultRow& row, int column) const override;
     std::string DetailsText(int row) const override;
     std::string ExportHeader() const override;
-    std::string ExportLine(int row) const override;
-    std::pair<std::string, bool> RowTarget(int row) const override;
+    LineMaker ExportLines() const override;
     void OnRowsArrived(std::vector<ResultRow>&& rows) override;
     void ClearList() override;
 
@@ -46,21 +42,14 @@ private:
     void EndWatch();
     // Ends the watch, makes the page idle and shows `status`.
     void EndWatchSaying(const char* status);
-    void UpdateTypeFilter();
+    // What the check boxes and the type say now.
+    WatchSession::Settings ReadSettings() const;
+    void OnSettingsChanged();
     void OnTypeChosen(int index);
     void ShowNotices();
 
-    // Fields exchanged with the controls.
-    OperationLog& m_log;
-    std::string m_path;
-    std::string m_filterText;
-    MonitorSwitches m_switches;
-    bool m_autoClear = true;
-    bool m_logChanges = false;
-    std::string m_status;
-
-    ChangeNumbering m_numbering {m_switches};
-    std::string m_watched;    // the folder of the running watch, ending in "/"
+    const std::string m_logFolder;
+    std::shared_ptr<WatchSession> m_session; // the running watch's
     WatchBackend m_backend = WatchBackend::Automatic;
     std::shared_ptr<platform::WakeUp> m_wake; // ends the running watch's wait
     bool m_ending = false;      // no boxes while the watch is being ended

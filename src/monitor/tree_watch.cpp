@@ -24,9 +24,10 @@ const char* NoticeText(WatchNotice notice)
 }
 
 void WatchFolderTree(const std::string& root, WatchBackend backend, const platform::WakeUp& wake, RowSink& sink,
-                     const WatchedTree::Notify& notify, Clock& clock, const std::atomic<bool>& stop)
+                     const WatchedTree::Notify& notify, Clock& clock, const std::atomic<bool>& stop,
+                     const WatchedTree::Keep& keep)
 {
-    WatchedTree tree(root, sink, notify, clock);
+    WatchedTree tree(root, sink, notify, clock, keep);
     if (!tree.Open())
         return;
     if (backend != WatchBackend::PerFolder) {

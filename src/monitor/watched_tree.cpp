@@ -9,8 +9,8 @@
 #include <memory>
 #include <vector>
 
-WatchedTree::WatchedTree(std::string root, RowSink& sink, Notify notify, Clock& clock)
-    : m_root(std::move(root)), m_sink(sink), m_notify(std::move(notify)), m_clock(clock)
+WatchedTree::WatchedTree(std::string root, RowSink& sink, Notify notify, Clock& clock, Keep keep)
+    : m_root(std::move(root)), m_sink(sink), m_notify(std::move(notify)), m_clock(clock), m_keep(std::move(keep))
 {
 }
 
@@ -33,7 +33,8 @@ void WatchedTree::Emit(ChangeKind kind, const std::string& relative, const std::
     row.time = m_clock.Now();
     row.kind = kind;
     row.checked = false;
-    m_sink.Add(std::move(row));
+    if (m_keep(row))
+        m_sink.Add(std::move(row));
 }
 
 bool WatchedTree::RootGone() const

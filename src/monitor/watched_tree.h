@@ -24,9 +24,12 @@ enum class WatchNotice { CannotOpen, Overflow, WatchLimit, WholeFileSystem, Watc
 class WatchedTree {
 public:
     using Notify = std::function<void(WatchNotice)>;
+    // Whether a row goes on to the sink; it may fill in the row's number.
+    using Keep = std::function<bool(ResultRow& row)>;
 
-    // `root` ends in "/"; each row is stamped with `clock`'s time.
-    WatchedTree(std::string root, RowSink& sink, Notify notify, Clock& clock);
+    // `root` ends in "/"; each row is stamped with `clock`'s time and goes
+    // to `sink` when `keep` keeps it.
+    WatchedTree(std::string root, RowSink& sink, Notify notify, Clock& clock, Keep keep);
 
     // Opens the watched folder; false (said) when it cannot be listed.
     bool Open();
@@ -76,6 +79,7 @@ private:
     RowSink& m_sink;
     Notify m_notify;
     Clock& m_clock;
+    Keep m_keep;
     std::unordered_map<std::string, platform::FileId> m_scanned; // listed by scans, until the queue is empty
 };
 

@@ -7,7 +7,7 @@
 #include "resources/presets.h"
 #include "resources/resource_ids.h"
 #include "ui/dialog_builder.h"
-#include "ui/field_exchange.h"
+#include "ui/page_controls.h"
 #include "ui/preset_list.h"
 
 #include <QAbstractButton>
@@ -40,6 +40,11 @@ ResultListSetup Setup()
                     {"路径", Qt::AlignLeft, 260},
                     {"类型", Qt::AlignLeft, 50},
                     {"权限", Qt::AlignLeft, 86}},
+        .rowTarget = [](const ResultRow& row) {
+            if (row.kind == kPermissionFolderRow)
+                return std::pair {std::string(row.Path()) + "/", true};
+            return std::pair {FolderPart(std::string(row.Folder())) + std::string(row.Name()), false};
+        },
     };
 }
 
@@ -52,24 +57,13 @@ PermissionPage::PermissionPage() : SearchPage(Setup())
 void PermissionPage::SetUp()
 {
     SearchPage::SetUp();
-    FindControlAs<QLineEdit>(this, res::IDC_ACCOUNT)->setText("Everyone");
-    ExchangeFields(true);
     auto* presets = FindControlAs<QComboBox>(this, res::IDC_ACCOUNT_PRESETS);
     FillPresets(presets, res::kAccountPresets);
-    m_status = "功能描述：查找指定用户拥有权限的文件/文件夹。";
-    ExchangeFields(false);
+    SetControlText(this, res::IDC_ACCOUNT, "Everyone");
+    SetControlText(this, res::IDC_STATUS, "功能描述：查找指定用户拥有权限的文件/文件夹。");
     connect(presets, &QComboBox::activated, this, &PermissionPage::OnAccountChosen);
     connect(FindControlAs<QAbstractButton>(this, res::IDC_START), &QAbstractButton::clicked, this,
             &PermissionPage::StartSearch);
-}
-
-bool PermissionPage::ExchangeFields(bool save)
-{
-    FieldExchange dx(this, save);
-    dx.Text(res::IDC_ACCOUNT, m_account);
-    dx.Text(res::IDC_PATH, m_path);
-    dx.Text(res::IDC_STATUS, m_status);
-    return dx.Ok();
 }
 
 void PermissionPage::OnAccountChosen(int index)
@@ -80,16 +74,24 @@ void PermissionPage::OnAccountChosen(int index)
 
 void PermissionPage::StartSearch()
 {
-    if (IsWorking())
+    if (Searching())
         return; // the running search keeps its folder and account
-    ExchangeFields(true);
-    if (!CheckFolder(m_path, "监控路径不正确，请选择正确的路径！", true))
-        return;
-    m_rowAccount = m_account;
-    LaunchWalk(m_path, [folder = m_path, account = m_account](const std::atomic<bool>& stop,
-                                                                      WalkProgress& progress, RowSink& sink) {
-        WalkPermission(folder, account, stop, progress, sink);
-    });
+    const std::string typed = FolderText();
+    StartWhenPrepared<PermissionSearch>(
+        [typed] { return PreparePermissionSearch(typed); },
+        [this, typed, account = ControlText(this, res::IDC_ACCOUNT)](PermissionSearch search) {
+            if (search.folder != typed)
+                SetFolderText(search.folder);
+            if (search.problem) {
+                ShowProblem(*search.problem);
+                return;
+            }
+            m_rowAccount = account;
+            LaunchWalk(search.folder, [folder = search.folder, account](const std::atomic<bool>& stop,
+                                                                        WalkProgress& progress, RowSink& sink) {
+                WalkPermission(folder, account, stop, progress, sink);
+            });
+        });
 }
 
 std::string PermissionPage::ColumnText(const ResultRow& row, int column) const
@@ -111,10 +113,7 @@ std::string PermissionPage::ExportHeader() const
     return kPermissionExportHeader;
 }
 
-std::pair<std::string, bool> PermissionPage::RowTarget(int row) const
+ResultPage::LineMaker PermissionPage::ExportLines() const
 {
-    const ResultRow& r = Model().Row(row);
-    if (r.kind == kPermissionFolderRow)
-        return {std::string(r.Path()) + "/", true};
-    return {FolderPart(std::string(r.Folder())) + std::string(r.Name()), false};
+    return [account = m_rowAccount](const ResultRow& row) { return PermissionExportLine(row, account); };
 }

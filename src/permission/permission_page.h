@@ -13,20 +13,14 @@ public:
 
 protected:
     void SetUp() override;
-    bool ExchangeFields(bool save) override;
-    std::string& FolderField() override { return m_path; }
     std::string ColumnText(const ResultRow& row, int column) const override;
     std::string DetailsText(int row) const override;
     std::string ExportHeader() const override;
-    std::pair<std::string, bool> RowTarget(int row) const override;
+    LineMaker ExportLines() const override;
 
 private:
     void OnAccountChosen(int index);
 
-    // Fields exchanged with the controls.
-    std::string m_account;
-    std::string m_path;
-    std::string m_status;
     // The account the rows in the list were found for.
     std::string m_rowAccount;
 };

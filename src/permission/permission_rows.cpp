@@ -1,5 +1,6 @@
 #include "permission/permission_rows.h"
 
+#include "core/display_text.h"
 #include "permission/permission_walk.h"
 
 std::string PermissionColumnText(const ResultRow& row, int column, const std::string& account)
@@ -17,4 +18,10 @@ std::string PermissionColumnText(const ResultRow& row, int column, const std::st
         return account;
     }
     return {};
+}
+
+std::string PermissionExportLine(const ResultRow& row, const std::string& account)
+{
+    return ColumnsLine(row, kPermissionColumns,
+                       [&](const ResultRow& shown, int column) { return PermissionColumnText(shown, column, account); });
 }

@@ -9,3 +9,4 @@
 constexpr int kPermissionColumns = 5;
 inline constexpr char kPermissionExportHeader[] = "ID\t名称\t路径\t类型\t权限\n";
 std::string PermissionColumnText(const ResultRow& row, int column, const std::string& account);
+std::string PermissionExportLine(const ResultRow& row, const std::string& account);

@@ -30,3 +30,9 @@ void WalkPermission(const std::string& folder, const std::string& account, const
                  return true;
              });
 }
+
+PermissionSearch PreparePermissionSearch(std::string folder)
+{
+    std::optional<InputProblem> problem = CheckFolderField(folder, "监控路径不正确，请选择正确的路径！", true);
+    return {std::move(folder), std::move(problem)};
+}

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/input_problem.h"
 #include "core/row_queue.h"
 #include "core/walk_progress.h"
 
@@ -8,6 +9,14 @@
 
 // Kinds of the permission rows.
 enum PermissionRowKind : uint8_t { kPermissionFileRow = 0, kPermissionFolderRow = 1 };
+
+// The folder of a permission search as checked (made to end in "/"), and
+// what is wrong with it: checked on the file system.
+struct PermissionSearch {
+    std::string folder;
+    std::optional<InputProblem> problem;
+};
+PermissionSearch PreparePermissionSearch(std::string folder);
 
 // Walks the tree below `folder` (ending in "/") and hands to `sink` every
 // folder and file whose access list holds an entry for `account`, a folder

@@ -31,3 +31,10 @@ std::variant<SizeTimeCriteria, InputProblem> ReadSizeTimeFields(const SizeTimeFi
     criteria.filter = DeriveFilter(fields.filter);
     return criteria;
 }
+
+SizeTimeSearch PrepareSizeTimeSearch(SizeTimeFields fields)
+{
+    if (auto problem = CheckFolderField(fields.path, "路径不正确，请选择正确的路径！", true))
+        return {fields.path, std::move(*problem)};
+    return {fields.path, ReadSizeTimeFields(fields)};
+}

@@ -6,9 +6,9 @@
 #include <string>
 #include <variant>
 
-// The size/time fields as typed (the folder checked already).
+// The size/time fields as typed.
 struct SizeTimeFields {
-    std::string path; // ends in "/"
+    std::string path;
     int timeKind = 0; // 0 creation, 1 modification, 2 access
     bool noSizeLimit = true;
     bool noTimeLimit = true;
@@ -22,3 +22,12 @@ struct SizeTimeFields {
 // The criteria the fields ask for, or what is wrong with them: a time that
 // is not one, a size range or a time range the wrong way round.
 std::variant<SizeTimeCriteria, InputProblem> ReadSizeTimeFields(const SizeTimeFields& fields);
+
+// A search as the fields ask for it: the folder as checked (made to end in
+// "/"), and the criteria or what is wrong. The folder is checked first, on
+// the file system, then the other fields.
+struct SizeTimeSearch {
+    std::string folder;
+    std::variant<SizeTimeCriteria, InputProblem> criteria;
+};
+SizeTimeSearch PrepareSizeTimeSearch(SizeTimeFields fields);

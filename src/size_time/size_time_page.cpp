@@ -5,18 +5,22 @@
 #include "core/text_format.h"
 #include "resources/presets.h"
 #include "resources/resource_ids.h"
+#include "size_time/found_deletion.h"
 #include "size_time/size_time_input.h"
 #include "size_time/size_time_rows.h"
 #include "size_time/size_time_walk.h"
 #include "ui/clickable_label.h"
 #include "ui/dialog_builder.h"
-#include "ui/field_exchange.h"
+#include "ui/page_controls.h"
 #include "ui/message_box.h"
 #include "ui/preset_list.h"
 
 #include <QAbstractButton>
 #include <QComboBox>
 #include <QLineEdit>
+
+#include <algorithm>
+#include <unordered_map>
 
 using ui::BoxButtons;
 using ui::BoxIcon;
@@ -51,6 +55,7 @@ ResultListSetup Setup()
                     {"类型", Qt::AlignLeft, 42},
                     {"大小(KB)", Qt::AlignRight, 65},
                     {"时间", Qt::AlignLeft, 117}},
+        .rowTarget = [](const ResultRow& row) { return std::pair {row.Path(), row.kind == kFolderRow}; },
     };
 }
 
@@ -63,21 +68,19 @@ SizeTimePage::SizeTimePage() : SearchPage(Setup())
 void SizeTimePage::SetUp()
 {
     SearchPage::SetUp();
-    m_timeKind = 0;
     const TimeValue now = ui::Ui().Now();
-    m_formatSample = FormatTimeValue(now);
-    m_timeFrom = FormatDaysBefore(now, 1);
-    m_timeTo = FormatTimeValue(now);
-    m_sizeMin = 102400;
-    m_sizeMax = 0;
-    m_noSizeLimit = true;
-    m_noTimeLimit = true;
-    m_status = "功能描述：按照设定的时间/大小，查找文件。";
-    m_filterText = "*.*";
+    SetControlText(this, res::IDC_FORMAT_SAMPLE, FormatTimeValue(now));
+    SetControlText(this, res::IDC_TIME_FROM, FormatDaysBefore(now, 1));
+    SetControlText(this, res::IDC_TIME_TO, FormatTimeValue(now));
+    SetControlText(this, res::IDC_SIZE_MIN, "102400");
+    SetControlText(this, res::IDC_SIZE_MAX, "0");
+    SetControlText(this, res::IDC_STATUS, "功能描述：按照设定的时间/大小，查找文件。");
+    FindControlAs<QAbstractButton>(this, res::IDC_TIME_CREATED)->setChecked(true);
+    FindControlAs<QAbstractButton>(this, res::IDC_NO_SIZE_LIMIT)->setChecked(true);
+    FindControlAs<QAbstractButton>(this, res::IDC_NO_TIME_LIMIT)->setChecked(true);
     auto* presets = FindControlAs<QComboBox>(this, res::IDC_FILTER_PRESETS);
     FillPresets(presets, res::kFileTypePresets);
-    ExchangeFields(false);
-    m_criteria.filter = DeriveFilter(m_filterText);
+    SetControlText(this, res::IDC_FILTER, "*.*");
     for (int id : {res::IDC_SIZE_MIN, res::IDC_SIZE_MAX, res::IDC_TIME_FROM, res::IDC_TIME_TO})
         FindControl(this, id)->setEnabled(false);
 
@@ -86,40 +89,21 @@ void SizeTimePage::SetUp()
     connect(button(res::IDC_NO_TIME_LIMIT), &QAbstractButton::clicked, this, &SizeTimePage::OnNoTimeLimit);
     connect(button(res::IDC_START), &QAbstractButton::clicked, this, &SizeTimePage::StartSearch);
     connect(presets, &QComboBox::activated, this, &SizeTimePage::OnPresetChosen);
-    connect(FindControlAs<QLineEdit>(this, res::IDC_FILTER), &QLineEdit::textChanged, this,
-            &SizeTimePage::OnFilterChanged);
     connect(FindControlAs<ClickableLabel>(this, res::IDC_HELP), &ClickableLabel::clicked, this, &SizeTimePage::OnHelp);
-}
-
-bool SizeTimePage::ExchangeFields(bool save)
-{
-    FieldExchange dx(this, save);
-    dx.Text(res::IDC_PATH, m_path);
-    dx.Int(res::IDC_SIZE_MIN, m_sizeMin);
-    dx.Int(res::IDC_SIZE_MAX, m_sizeMax);
-    dx.Text(res::IDC_STATUS, m_status);
-    dx.Text(res::IDC_TIME_FROM, m_timeFrom);
-    dx.Text(res::IDC_TIME_TO, m_timeTo);
-    dx.Text(res::IDC_FORMAT_SAMPLE, m_formatSample);
-    dx.Check(res::IDC_NO_SIZE_LIMIT, m_noSizeLimit);
-    dx.Check(res::IDC_NO_TIME_LIMIT, m_noTimeLimit);
-    dx.Radio({res::IDC_TIME_CREATED, res::IDC_TIME_MODIFIED, res::IDC_TIME_ACCESSED}, m_timeKind);
-    dx.Text(res::IDC_FILTER, m_filterText);
-    return dx.Ok();
 }
 
 void SizeTimePage::OnNoSizeLimit()
 {
-    ExchangeFields(true);
+    const bool noLimit = IsChecked(this, res::IDC_NO_SIZE_LIMIT);
     for (int id : {res::IDC_SIZE_MIN, res::IDC_SIZE_MAX})
-        FindControl(this, id)->setEnabled(!m_noSizeLimit);
+        FindControl(this, id)->setEnabled(!noLimit);
 }
 
 void SizeTimePage::OnNoTimeLimit()
 {
-    ExchangeFields(true);
+    const bool noLimit = IsChecked(this, res::IDC_NO_TIME_LIMIT);
     for (int id : {res::IDC_TIME_FROM, res::IDC_TIME_TO})
-        FindControl(this, id)->setEnabled(!m_noTimeLimit);
+        FindControl(this, id)->setEnabled(!noLimit);
 }
 
 void SizeTimePage::OnPresetChosen(int index)
@@ -128,45 +112,56 @@ void SizeTimePage::OnPresetChosen(int index)
                 FindControlAs<QLineEdit>(this, res::IDC_FILTER), "*.");
 }
 
-void SizeTimePage::OnFilterChanged()
-{
-    // Only the filter is read here: reading every field on each keystroke
-    // would put up a box per key while a size field is empty.
-    // A running walk has its own copy of the criteria.
-    FieldExchange(this, true).Text(res::IDC_FILTER, m_filterText);
-    m_criteria.filter = DeriveFilter(m_filterText);
-}
-
 void SizeTimePage::OnHelp()
 {
     ui::Ui().ShowMessage(this, kHelpText, "Veskor·Lumivo工具", BoxIcon::Information, BoxButtons::Ok);
 }
 
+std::optional<SizeTimeFields> SizeTimePage::ReadFields()
+{
+    const std::optional<int> sizeMin = ReadInteger(this, res::IDC_SIZE_MIN);
+    if (!sizeMin)
+        return std::nullopt;
+    const std::optional<int> sizeMax = ReadInteger(this, res::IDC_SIZE_MAX);
+    if (!sizeMax)
+        return std::nullopt;
+    return SizeTimeFields {
+        .path = FolderText(),
+        .timeKind = CheckedRadio(this, {res::IDC_TIME_CREATED, res::IDC_TIME_MODIFIED, res::IDC_TIME_ACCESSED}),
+        .noSizeLimit = IsChecked(this, res::IDC_NO_SIZE_LIMIT),
+        .noTimeLimit = IsChecked(this, res::IDC_NO_TIME_LIMIT),
+        .sizeMin = *sizeMin,
+        .sizeMax = *sizeMax,
+        .timeFrom = ControlText(this, res::IDC_TIME_FROM),
+        .timeTo = ControlText(this, res::IDC_TIME_TO),
+        .filter = ControlText(this, res::IDC_FILTER),
+    };
+}
+
 void SizeTimePage::StartSearch()
 {
-    if (IsWorking())
+    if (Searching())
         return; // the running search keeps its criteria
-    ExchangeFields(true);
-    if (!CheckFolder(m_path, "路径不正确，请选择正确的路径！", true))
+    const std::optional<SizeTimeFields> fields = ReadFields();
+    if (!fields)
         return;
-    const auto read = ReadSizeTimeFields({.path = m_path,
-                                          .timeKind = m_timeKind,
-                                          .noSizeLimit = m_noSizeLimit,
-                                          .noTimeLimit = m_noTimeLimit,
-                                          .sizeMin = m_sizeMin,
-                                          .sizeMax = m_sizeMax,
-                                          .timeFrom = m_timeFrom,
-                                          .timeTo = m_timeTo,
-                                          .filter = m_filterText});
-    if (const auto* problem = std::get_if<InputProblem>(&read)) {
-        ShowProblem(*problem);
-        return;
-    }
-    const SizeTimeCriteria criteria = std::get<SizeTimeCriteria>(read);
-    m_criteria = criteria;
-    LaunchWalk(m_path, [criteria](const std::atomic<bool>& stop, WalkProgress& progress, RowSink& sink) {
-        WalkSizeTime(criteria, stop, progress, sink);
-    });
+    StartWhenPrepared<SizeTimeSearch>([fields = *fields] { return PrepareSizeTimeSearch(fields); },
+                                      [this, typed = fields->path](SizeTimeSearch search) {
+                                          if (search.folder != typed)
+                                              SetFolderText(search.folder);
+                                          if (const auto* problem = std::get_if<InputProblem>(&search.criteria)) {
+                                              ShowProblem(*problem);
+                                              return;
+                                          }
+                                          const SizeTimeCriteria criteria =
+                                              std::get<SizeTimeCriteria>(search.criteria);
+                                          m_searchedFolder = criteria.m_path;
+                                          LaunchWalk(criteria.m_path, [criteria](const std::atomic<bool>& stop,
+                                                                                 WalkProgress& progress,
+                                                                                 RowSink& sink) {
+                                              WalkSizeTime(criteria, stop, progress, sink);
+                                          });
+                                      });
 }
 
 std::string SizeTimePage::ColumnText(const ResultRow& row, int column) const
@@ -186,10 +181,9 @@ std::string SizeTimePage::ExportHeader() const
     return kSizeTimeExportHeader;
 }
 
-std::pair<std::string, bool> SizeTimePage::RowTarget(int row) const
+ResultPage::LineMaker SizeTimePage::ExportLines() const
 {
-    const ResultRow& r = Model().Row(row);
-    return {std::string(r.Path()), r.kind == kFolderRow};
+    return SizeTimeExportLine;
 }
 
 void SizeTimePage::OnOpenFolderFailed(const std::string& folder, int error)
@@ -206,40 +200,69 @@ void SizeTimePage::RunPageCommand(int commandId)
         DeleteChecked();
 }
 
+void SizeTimePage::DeleteRows(std::vector<int> rows, std::function<void(const std::vector<bool>& deleted)> finished)
+{
+    if (m_deleting)
+        return; // the rows of the running deletion may be among them
+    m_deleting = true;
+    std::vector<FoundEntry> entries;
+    for (int row : rows)
+        entries.push_back({Model().Row(row).Path(), Model().Row(row).id});
+    // The rows are found again afterwards by their number and object: the
+    // list may be sorted meanwhile, or cleared by a new search.
+    std::vector<std::pair<uint32_t, platform::FileId>> keys;
+    for (int row : rows)
+        keys.emplace_back(Model().Row(row).serial, Model().Row(row).id);
+    Calls().Run<std::vector<bool>>(
+        [root = m_searchedFolder, entries = std::move(entries)] {
+            std::vector<bool> deleted(entries.size(), false);
+            DeleteFoundEntries(root, entries, [&](size_t i, bool done) { deleted[i] = done; });
+            return deleted;
+        },
+        [this, keys = std::move(keys), finished = std::move(finished)](std::vector<bool> deleted) {
+            m_deleting = false;
+            std::unordered_multimap<uint32_t, platform::FileId> gone;
+            for (size_t k = 0; k < keys.size(); ++k)
+                if (deleted[k])
+                    gone.insert(keys[k]);
+            std::vector<bool> remove(static_cast<size_t>(Model().Count()), false);
+            bool any = false;
+            for (int i = 0; !gone.empty() && i < Model().Count(); ++i) {
+                const ResultRow& row = Model().Row(i);
+                const auto [first, last] = gone.equal_range(row.serial);
+                for (auto it = first; it != last; ++it)
+                    if (it->second == row.id)
+                        any = remove[static_cast<size_t>(i)] = true;
+            }
+            if (any)
+                Model().RemoveRows(remove);
+            finished(deleted);
+        });
+}
+
 void SizeTimePage::DeleteCurrent()
 {
     const std::vector<int> rows = SelectedRows();
     if (rows.empty())
         return;
-    const ResultRow& row = Model().Row(rows.front());
-    if (DeleteFound(Criteria().m_path, std::string(row.Path()), row.id))
-        Model().RemoveRow(rows.front());
-    else
-        MessageBox(this, "项目: " + EscapeControls(row.Path()) + " 删除失败！", BoxButtons::Ok, BoxIcon::Warning);
+    const std::string path = Model().Row(rows.front()).Path();
+    DeleteRows({rows.front()}, [this, path](const std::vector<bool>& deleted) {
+        if (!deleted.front())
+            MessageBox(this, "项目: " + EscapeControls(path) + " 删除失败！", BoxButtons::Ok, BoxIcon::Warning);
+    });
 }
 
 void SizeTimePage::DeleteChecked()
 {
-    const int count = Model().Count();
-    if (count == 0)
+    std::vector<int> rows;
+    for (int i = 0; i < Model().Count(); ++i)
+        if (Model().Row(i).checked)
+            rows.push_back(i);
+    if (Model().Count() == 0)
         return;
-    int deleted = 0;
-    int failed = 0;
-    std::vector<bool> remove(static_cast<size_t>(count), false);
-    // Last to first: a folder row comes before its contents, which go first.
-    for (int i = count - 1; i >= 0; --i) {
-        const ResultRow& row = Model().Row(i);
-        if (!row.checked)
-            continue;
-        if (DeleteFound(Criteria().m_path, std::string(row.Path()), row.id)) {
-            remove[static_cast<size_t>(i)] = true;
-            ++deleted;
-        } else {
-            ++failed;
-        }
-    }
-    if (deleted > 0)
-        Model().RemoveRows(remove);
-    MessageBox(this, Format("操作完成，成功删除：%d个，失败：%d 个！", deleted, failed), BoxButtons::Ok,
-               BoxIcon::Warning);
+    DeleteRows(std::move(rows), [this](const std::vector<bool>& deleted) {
+        const int done = static_cast<int>(std::count(deleted.begin(), deleted.end(), true));
+        MessageBox(this, Format("操作完成，成功删除：%d个，失败：%d 个！", done, static_cast<int>(deleted.size()) - done),
+                   BoxButtons::Ok, BoxIcon::Warning);
+    });
 }

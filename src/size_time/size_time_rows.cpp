@@ -1,5 +1,6 @@
 #include "size_time/size_time_rows.h"
 
+#include "core/display_text.h"
 #include "core/time_text.h"
 #include "size_time/size_time_walk.h"
 
@@ -21,4 +22,9 @@ std::string SizeTimeColumnText(const ResultRow& row, int column)
         return folder && row.time == 0 ? "-" : FormatTimeValue(row.time);
     }
     return {};
+}
+
+std::string SizeTimeExportLine(const ResultRow& row)
+{
+    return ColumnsLine(row, kSizeTimeColumns, SizeTimeColumnText);
 }

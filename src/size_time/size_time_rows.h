@@ -9,3 +9,4 @@
 constexpr int kSizeTimeColumns = 6;
 inline constexpr char kSizeTimeExportHeader[] = "ID\t名称\t路径\t类型\t大小\t时间\n";
 std::string SizeTimeColumnText(const ResultRow& row, int column);
+std::string SizeTimeExportLine(const ResultRow& row);

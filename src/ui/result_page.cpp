@@ -75,15 +75,15 @@ void ResultPage::SetStatus(const std::string& text)
                   QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())));
 }
 
-bool ResultPage::CheckFolder(std::string& folder, const char* tooShort, bool mustExist)
+std::string ResultPage::FolderText() const
 {
-    const std::string typed = folder;
-    const std::optional<InputProblem> problem = CheckFolderField(folder, tooShort, mustExist);
-    if (folder != typed)
-        ExchangeFields(false);
-    if (problem)
-        ShowProblem(*problem);
-    return !problem;
+    return FindControlAs<QLineEdit>(this, res::IDC_PATH)->text().toStdString();
+}
+
+void ResultPage::SetFolderText(const std::string& folder)
+{
+    FindControlAs<QLineEdit>(this, res::IDC_PATH)
+        ->setText(QString::fromUtf8(folder.data(), static_cast<qsizetype>(folder.size())));
 }
 
 void ResultPage::ShowProblem(const InputProblem& problem)
@@ -143,13 +143,18 @@ void ResultPage::OpenFolder()
     const std::vector<int> rows = SelectedRows();
     if (rows.empty())
         return;
-    const auto [path, isFolder] = RowTarget(rows.front());
-    if (!isFolder) {
-        ui::Ui().Reveal(path);
-        return;
-    }
-    if (const int error = ui::Ui().Open(path))
-        OnOpenFolderFailed(path, error);
+    auto target = m_setup.rowTarget;
+    m_calls.Run<std::pair<std::string, bool>>(
+        [target, row = m_model->Row(rows.front())] { return target(row); },
+        [this](std::pair<std::string, bool> found) {
+            const auto& [path, isFolder] = found;
+            if (!isFolder) {
+                ui::Ui().Reveal(path);
+                return;
+            }
+            if (const int error = ui::Ui().Open(path))
+                OnOpenFolderFailed(path, error);
+        });
 }
 
 void ResultPage::ShowDetails()
@@ -157,14 +162,6 @@ void ResultPage::ShowDetails()
     const std::vector<int> rows = SelectedRows();
     if (!rows.empty())
         MessageBox(this, DetailsText(rows.front()), ui::BoxButtons::Ok, m_setup.detailsIcon);
-}
-
-std::string ResultPage::ExportLine(int row) const
-{
-    std::vector<std::string> fields;
-    for (int column = 0; column < m_model->columnCount(); ++column)
-        fields.push_back(m_model->Text(row, column));
-    return TabLine(fields);
 }
 
 void ResultPage::Export()
@@ -177,23 +174,37 @@ void ResultPage::Export()
     std::string path = *chosen;
     if (path.find('.') == std::string::npos)
         path += m_setup.exportExtension;
-    if (platform::NameTaken(path)
-        && MessageBox(this, "文件[" + path + "]已经存在，是否覆盖？", ui::BoxButtons::YesNo,
-                      ui::BoxIcon::Information)
-            != ui::BoxAnswer::Yes)
-        return;
+    m_calls.Run<bool>([path] { return platform::NameTaken(path); },
+                      [this, path](bool taken) {
+                          if (taken
+                              && MessageBox(this, "文件[" + path + "]已经存在，是否覆盖？", ui::BoxButtons::YesNo,
+                                            ui::BoxIcon::Information)
+                                  != ui::BoxAnswer::Yes)
+                              return;
+                          WriteExport(path);
+                      });
+}
+
+void ResultPage::WriteExport(const std::string& path)
+{
     // The rows as the list holds them now: the dialogs let rows in, and
-    // the monitor's automatic clearing, while they waited. The list does
-    // not change while the lines are made.
+    // the monitor's automatic clearing, while they waited. The writer has
+    // its own copy, so the list may change while it writes.
     const int count = m_model->Count();
-    const bool written = WriteLinesFile(path, ExportHeader(), static_cast<size_t>(count), [&](size_t i) {
-        const int row = static_cast<int>(i);
-        return ExportLine(m_setup.exportBottomUp ? count - 1 - row : row);
-    });
-    if (written)
-        MessageBox(this, "保存成功！位置[" + path + "]。", ui::BoxButtons::Ok, ui::BoxIcon::Information);
-    else
-        MessageBox(this, "保存失败！位置[" + path + "]。", ui::BoxButtons::Ok, ui::BoxIcon::Warning);
+    auto rows = std::make_shared<std::vector<ResultRow>>();
+    rows->reserve(static_cast<size_t>(count));
+    for (int i = 0; i < count; ++i)
+        rows->push_back(m_model->Row(m_setup.exportBottomUp ? count - 1 - i : i));
+    m_calls.Run<bool>(
+        [path, header = ExportHeader(), rows, line = ExportLines()] {
+            return WriteLinesFile(path, header, rows->size(), [&](size_t i) { return line((*rows)[i]); });
+        },
+        [this, path](bool written) {
+            if (written)
+                MessageBox(this, "保存成功！位置[" + path + "]。", ui::BoxButtons::Ok, ui::BoxIcon::Information);
+            else
+                MessageBox(this, "保存失败！位置[" + path + "]。", ui::BoxButtons::Ok, ui::BoxIcon::Warning);
+        });
 }
 
 void ResultPage::Browse()
@@ -204,8 +215,7 @@ void ResultPage::Browse()
     std::string folder = *chosen;
     if (folder.empty() || folder.back() != '/')
         folder += '/';
-    FolderField() = folder;
-    ExchangeFields(false);
+    SetFolderText(folder);
 }
 
 void ResultPage::OnHeaderClicked(int column)
@@ -240,11 +250,13 @@ void ResultPage::dropEvent(QDropEvent* event)
 
 void ResultPage::DropPath(const std::string& path)
 {
-    bool isFolder = false;
-    ResolveRawPath(path, isFolder);
-    ExchangeFields(true);
-    FolderField() = isFolder ? path : FolderPart(path);
-    ExchangeFields(false);
+    m_calls.Run<bool>(
+        [path] {
+            bool isFolder = false;
+            ResolveRawPath(path, isFolder);
+            return isFolder;
+        },
+        [this, path](bool isFolder) { SetFolderText(isFolder ? path : FolderPart(path)); });
 }
 
 void ResultPage::OnRowsArrived(std::vector<ResultRow>&& rows)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/input_problem.h"
+#include "ui/background_calls.h"
 #include "ui/interaction.h"
 #include "ui/result_model.h"
 #include "ui/row_feed.h"
@@ -25,6 +26,9 @@ struct ResultListSetup {
     bool exportBottomUp;          // the export writes the last row first
     std::vector<int> startFields; // Enter in one of these starts the page
     std::vector<ResultColumn> columns;
+    // The full path a row stands for, and whether it is a folder; may look
+    // at the file system, so it runs off the user-interface thread.
+    std::pair<std::string, bool> (*rowTarget)(const ResultRow& row);
 };
 
 // The behaviour every tool page's result list shares: the list and its
@@ -48,6 +52,8 @@ public:
     // The rows selected, in list order.
     std::vector<int> SelectedRows() const;
     bool IsWorking() const { return m_feed.IsRunning(); }
+    // The page's job runs, or something it does waits on the file system.
+    bool IsBusy() const { return IsWorking() || m_calls.Busy(); }
 
     void OpenFolder();
     void ShowDetails();
@@ -59,19 +65,15 @@ public:
 protected:
     void SetUp() override;
 
-    // Reads the page's fields from its controls (`save`) or writes them;
-    // false when a field could not be read.
-    virtual bool ExchangeFields(bool save) = 0;
-    virtual std::string& FolderField() = 0;
     virtual void StartSearch() = 0;
     // The column texts of a row; names as their raw bytes.
     virtual std::string ColumnText(const ResultRow& row, int column) const = 0;
     virtual std::string DetailsText(int row) const = 0;
     virtual std::string ExportHeader() const = 0;
-    // One export line: the row's column texts joined by tabs.
-    virtual std::string ExportLine(int row) const;
-    // The full path a row stands for, and whether it is a folder.
-    virtual std::pair<std::string, bool> RowTarget(int row) const = 0;
+    // How the export writes a row, as a line ending in "\n"; called on
+    // other threads, so it holds what it needs, never the page.
+    using LineMaker = std::function<std::string(const ResultRow& row)>;
+    virtual LineMaker ExportLines() const = 0;
     // Commands of the page's own beyond the shared ones.
     virtual void RunPageCommand(int) {}
     // A folder row's folder could not be opened.
@@ -85,11 +87,13 @@ protected:
 
     // Shows `text` on the page's status line.
     void SetStatus(const std::string& text);
-    // Checks the typed folder (see CheckFolderField), showing what is wrong;
-    // a folder that passes is made to end in "/" in its field too.
-    bool CheckFolder(std::string& folder, const char* tooShort, bool mustExist);
+    // The folder field's text, and a new one for it.
+    std::string FolderText() const;
+    void SetFolderText(const std::string& folder);
     // Shows what is wrong with what was typed, in a box.
     void ShowProblem(const InputProblem& problem);
+    // What the page does that may wait on the file system.
+    BackgroundCalls& Calls() { return m_calls; }
 
     // The page's background job and the hand-over of its rows (RowFeed):
     // they reach OnRowsArrived, and OnWorkerFinished once the job ended.
@@ -105,6 +109,7 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
+    void WriteExport(const std::string& path);
     void ShowContextMenu(const QPoint& position);
     void OnHeaderClicked(int column);
 
@@ -113,6 +118,7 @@ private:
     ResultModel* m_model = nullptr;
     ResultView* m_view = nullptr;
     RowFeed m_feed;
+    BackgroundCalls m_calls {this};
     int m_sortColumn = 0;
     bool m_sortDescending = false;
 };

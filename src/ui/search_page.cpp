@@ -61,6 +61,11 @@ void SearchPage::OnWorkerFinished()
 
 void SearchPage::StopSearch()
 {
+    if (m_starting) {
+        Calls().Abandon(std::exchange(m_starting, 0));
+        EnableSearchControls(true);
+        return;
+    }
     StopWorker();
     m_statusTimer.stop();
     EnableSearchControls(true);

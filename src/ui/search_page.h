@@ -16,6 +16,8 @@ public:
     using ResultPage::ResultPage;
 
     void StopSearch();
+    // A search runs, or its folder is being checked.
+    bool Searching() const { return IsWorking() || m_starting != 0; }
 
 protected:
     void SetUp() override;
@@ -25,6 +27,19 @@ protected:
     // line shows `folder`, and the counters from the first timer tick on.
     using Walk = std::function<void(const std::atomic<bool>& stop, WalkProgress& progress, RowSink& sink)>;
     void LaunchWalk(const std::string& folder, Walk walk);
+    // Starts a search once `prepare` (the folder checked on the file
+    // system) has run off this thread; then `launch` takes what it made.
+    // Stop meanwhile drops it.
+    template <class Prepared>
+    void StartWhenPrepared(std::function<Prepared()> prepare, std::function<void(Prepared)> launch)
+    {
+        EnableSearchControls(false);
+        m_starting = Calls().Run<Prepared>(std::move(prepare), [this, launch = std::move(launch)](Prepared prepared) {
+            m_starting = 0;
+            EnableSearchControls(true);
+            launch(std::move(prepared));
+        });
+    }
 
 private:
     void ShowProgress();
@@ -34,4 +49,5 @@ private:
     // Each run has its own, so a late reader never sees the next run's.
     std::shared_ptr<WalkProgress> m_progress = std::make_shared<WalkProgress>();
     QTimer m_statusTimer;
+    BackgroundCalls::CallId m_starting = 0;
 };
