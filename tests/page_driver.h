@@ -44,15 +44,16 @@ public:
         button->click();
     }
     bool Enabled(int id) const { return FindControl(&m_page, id)->isEnabled(); }
-    // Lets the page's timers run until its worker has finished.
+    // Lets the page's timers run until its worker and whatever it does off
+    // this thread have finished.
     void WaitIdle()
     {
         const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-        while (m_page.IsWorking() && std::chrono::steady_clock::now() < until) {
+        while (m_page.IsBusy() && std::chrono::steady_clock::now() < until) {
             QApplication::processEvents();
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
         }
-        ASSERT_FALSE(m_page.IsWorking());
+        ASSERT_FALSE(m_page.IsBusy());
     }
     void Pump(int milliseconds)
     {

@@ -15,60 +15,55 @@ constexpr std::chrono::milliseconds kMoveWait {20};
 
 } // namespace
 
-DirectoryWatcher::DirectoryWatcher(WatchedTree& tree, platform::ChangeNotifier& notifier)
-    : m_tree(tree), m_notifier(notifier)
+DirectoryWatcher::DirectoryWatcher(WatchedTree& tree, const platform::WakeUp& wake)
+    : m_tree(tree), m_notifier(wake)
 {
 }
 
-void DirectoryWatcher::Run(const std::atomic<bool>& stop)
+void DirectoryWatcher::Begin(const std::atomic<bool>& stop)
 {
     WatchTree("", Scan::Initial, stop);
     m_tree.Tell(WatchNotice::Watching);
-    std::vector<platform::RawChange> changes;
-    while (!stop) {
-        changes.clear();
-        const auto wait = m_notifier.Read(changes, MillisecondsToNextDeadline());
-        if (wait == platform::WakeUp::Wait::Failed)
-            return;
-        if (wait == platform::WakeUp::Wait::Interrupted)
-            break;
-        if (wait == platform::WakeUp::Wait::Timeout)
-            m_tree.QueueEmpty();
-        for (const platform::RawChange& change : changes)
-            if (!Handle(change, stop))
-                return;
-        if (m_tree.RootGone()) {
-            m_tree.Flush();
-            m_tree.Tell(WatchNotice::FolderGone);
-            return;
-        }
-        const auto now = std::chrono::steady_clock::now();
-        while (!m_pending.empty() && m_pending.front().deadline <= now) {
-            const PendingMove move = m_pending.front();
-            m_pending.erase(m_pending.begin());
-            EndMove(move);
-        }
-        m_tree.Flush();
-    }
-    TakeQueued(stop);
 }
 
-void DirectoryWatcher::TakeQueued(const std::atomic<bool>& stop)
+ChangeSource::Batch DirectoryWatcher::Read(const std::atomic<bool>& stop)
 {
-    // Bounded: on a busy machine changes keep coming.
-    constexpr int kMostReads = 64;
-    std::vector<platform::RawChange> changes;
-    for (int reads = 0; reads < kMostReads && m_notifier.ReadQueued(changes) == platform::WakeUp::Wait::Ready;
-         ++reads) {
-        for (const platform::RawChange& change : changes)
-            if (!Handle(change, stop))
-                return;
-        changes.clear();
+    m_changes.clear();
+    switch (m_notifier.Read(m_changes, MillisecondsToNextDeadline())) {
+    case platform::WakeUp::Wait::Failed:
+        return Batch::Failed;
+    case platform::WakeUp::Wait::Interrupted:
+        return Batch::Interrupted;
+    case platform::WakeUp::Wait::Timeout:
+        return Batch::Timeout;
+    case platform::WakeUp::Wait::Ready:
+        break;
     }
-    for (const PendingMove& move : m_pending)
+    return HandleAll(stop) ? Batch::Ready : Batch::Ended;
+}
+
+bool DirectoryWatcher::ReadQueued(const std::atomic<bool>& stop)
+{
+    m_changes.clear();
+    return m_notifier.ReadQueued(m_changes) == platform::WakeUp::Wait::Ready && HandleAll(stop);
+}
+
+bool DirectoryWatcher::HandleAll(const std::atomic<bool>& stop)
+{
+    for (const platform::RawChange& change : m_changes)
+        if (!Handle(change, stop))
+            return false;
+    return true;
+}
+
+void DirectoryWatcher::Due(bool ending)
+{
+    const auto now = std::chrono::steady_clock::now();
+    while (!m_pending.empty() && (ending || m_pending.front().deadline <= now)) {
+        const PendingMove move = m_pending.front();
+        m_pending.erase(m_pending.begin());
         EndMove(move);
-    m_pending.clear();
-    m_tree.Flush();
+    }
 }
 
 int DirectoryWatcher::MillisecondsToNextDeadline() const

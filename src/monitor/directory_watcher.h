@@ -1,5 +1,6 @@
 #pragma once
 
+#include "monitor/change_source.h"
 #include "monitor/watched_tree.h"
 #include "platform/change_notifier.h"
 
@@ -16,13 +17,17 @@
 // them is reported as added; a folder renamed inside the tree keeps its
 // subtree's paths right. The way to watch where the file systems cannot be
 // watched whole.
-class DirectoryWatcher {
+class DirectoryWatcher : public ChangeSource {
 public:
-    DirectoryWatcher(WatchedTree& tree, platform::ChangeNotifier& notifier);
+    // `wake` ends a wait for changes.
+    DirectoryWatcher(WatchedTree& tree, const platform::WakeUp& wake);
 
-    // Watches until the notifier is interrupted, `stop` is raised, a read
-    // fails or the watched folder itself goes.
-    void Run(const std::atomic<bool>& stop);
+    // False when the kernel gives no notifier; errno tells.
+    bool IsOpen() const { return m_notifier.IsOpen(); }
+    void Begin(const std::atomic<bool>& stop) override;
+    Batch Read(const std::atomic<bool>& stop) override;
+    bool ReadQueued(const std::atomic<bool>& stop) override;
+    void Due(bool ending) override;
 
 private:
     struct PendingMove {
@@ -36,13 +41,14 @@ private:
     void WatchTree(const std::string& relative, Scan scan, const std::atomic<bool>& stop);
     // False when the watched folder itself is gone.
     bool Handle(const platform::RawChange& change, const std::atomic<bool>& stop);
+    // Handles a batch; false when the watched folder itself is gone.
+    bool HandleAll(const std::atomic<bool>& stop);
     void EndMove(const PendingMove& move);
-    // Once stopped: lists the changes the kernel had queued before.
-    void TakeQueued(const std::atomic<bool>& stop);
     int MillisecondsToNextDeadline() const;
 
     WatchedTree& m_tree;
-    platform::ChangeNotifier& m_notifier;
+    platform::ChangeNotifier m_notifier;
+    std::vector<platform::RawChange> m_changes; // the batch being handled
     FolderTable<int> m_folders;         // by watch
     std::vector<PendingMove> m_pending; // moves whose other half has not come yet
     bool m_toldWatchLimit = false;

@@ -11,8 +11,8 @@
 #include <set>
 #include <vector>
 
-FileSystemWatcher::FileSystemWatcher(WatchedTree& tree, platform::FileSystemNotifier& notifier)
-    : m_tree(tree), m_notifier(notifier)
+FileSystemWatcher::FileSystemWatcher(WatchedTree& tree, const platform::WakeUp& wake)
+    : m_tree(tree), m_notifier(wake)
 {
 }
 
@@ -45,57 +45,54 @@ bool FileSystemWatcher::Mark()
     return true;
 }
 
-void FileSystemWatcher::Run(const std::atomic<bool>& stop)
+void FileSystemWatcher::Begin(const std::atomic<bool>& stop)
 {
     m_tree.Tell(WatchNotice::WholeFileSystem);
     m_tree.Tell(WatchNotice::Watching);
     // Changes made meanwhile wait in the kernel's queue.
     LearnTree("", Scan::Initial, stop);
-    std::vector<platform::FileSystemChange> changes;
-    while (!stop) {
-        changes.clear();
-        bool overflowed = false;
-        // At least once a second: a watched folder that was removed is
-        // noticed only by looking.
-        const auto wait = m_notifier.Read(changes, overflowed, 1000);
-        if (wait == platform::WakeUp::Wait::Failed)
-            return;
-        if (wait == platform::WakeUp::Wait::Interrupted)
-            break;
-        if (wait == platform::WakeUp::Wait::Timeout)
-            m_tree.QueueEmpty();
-        m_processes.clear(); // a process id may be another's later
-        for (const platform::FileSystemChange& change : changes)
-            Handle(change, stop);
-        if (overflowed) {
-            qCWarning(lcWatch) << "the kernel's queue of changes overflowed: changes were lost; walking the tree again";
-            m_tree.Tell(WatchNotice::Overflow);
-            LearnTree("", Scan::Rescan, stop);
-        }
-        if (m_tree.RootGone()) {
-            m_tree.Flush();
-            m_tree.Tell(WatchNotice::FolderGone);
-            return;
-        }
-        m_tree.Flush();
-    }
-    TakeQueued(stop);
 }
 
-void FileSystemWatcher::TakeQueued(const std::atomic<bool>& stop)
+ChangeSource::Batch FileSystemWatcher::Read(const std::atomic<bool>& stop)
 {
-    // Bounded: on a busy machine changes keep coming.
-    constexpr int kMostReads = 64;
-    std::vector<platform::FileSystemChange> changes;
+    m_changes.clear();
     bool overflowed = false;
-    for (int reads = 0;
-         reads < kMostReads && m_notifier.ReadQueued(changes, overflowed) == platform::WakeUp::Wait::Ready; ++reads) {
-        m_processes.clear();
-        for (const platform::FileSystemChange& change : changes)
-            Handle(change, stop);
-        changes.clear();
+    // At least once a second: a watched folder that was removed is noticed
+    // only by looking.
+    switch (m_notifier.Read(m_changes, overflowed, 1000)) {
+    case platform::WakeUp::Wait::Failed:
+        return Batch::Failed;
+    case platform::WakeUp::Wait::Interrupted:
+        return Batch::Interrupted;
+    case platform::WakeUp::Wait::Timeout:
+        return Batch::Timeout;
+    case platform::WakeUp::Wait::Ready:
+        break;
     }
-    m_tree.Flush();
+    HandleAll(stop);
+    if (overflowed) {
+        qCWarning(lcWatch) << "the kernel's queue of changes overflowed: changes were lost; walking the tree again";
+        m_tree.Tell(WatchNotice::Overflow);
+        LearnTree("", Scan::Rescan, stop);
+    }
+    return Batch::Ready;
+}
+
+bool FileSystemWatcher::ReadQueued(const std::atomic<bool>& stop)
+{
+    m_changes.clear();
+    bool overflowed = false;
+    if (m_notifier.ReadQueued(m_changes, overflowed) != platform::WakeUp::Wait::Ready)
+        return false;
+    HandleAll(stop);
+    return true;
+}
+
+void FileSystemWatcher::HandleAll(const std::atomic<bool>& stop)
+{
+    m_processes.clear(); // a process id may be another's later
+    for (const platform::FileSystemChange& change : m_changes)
+        Handle(change, stop);
 }
 
 void FileSystemWatcher::LearnTree(const std::string& relative, Scan scan, const std::atomic<bool>& stop)

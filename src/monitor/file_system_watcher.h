@@ -1,5 +1,6 @@
 #pragma once
 
+#include "monitor/change_source.h"
 #include "monitor/watched_tree.h"
 #include "platform/file_system_notifier.h"
 
@@ -12,30 +13,31 @@
 // limit, no change missed, and each change names the process that made it.
 // Folders are known by the kernel's handle for them, so a change is placed
 // where its folder was when it was made, also after a rename.
-class FileSystemWatcher {
+class FileSystemWatcher : public ChangeSource {
 public:
-    FileSystemWatcher(WatchedTree& tree, platform::FileSystemNotifier& notifier);
+    // `wake` ends a wait for changes.
+    FileSystemWatcher(WatchedTree& tree, const platform::WakeUp& wake);
 
     // Marks the file systems of the tree, its mounts included; false when
     // one refuses (the tree is then to be watched folder by folder).
     bool Mark();
-    // Watches until the notifier is interrupted, `stop` is raised, a read
-    // fails or the watched folder itself goes.
-    void Run(const std::atomic<bool>& stop);
+    void Begin(const std::atomic<bool>& stop) override;
+    Batch Read(const std::atomic<bool>& stop) override;
+    bool ReadQueued(const std::atomic<bool>& stop) override;
 
 private:
     using Scan = WatchedTree::ScanKind;
     // Learns the handles of the folder `relative` and those below it.
     void LearnTree(const std::string& relative, Scan scan, const std::atomic<bool>& stop);
-    // Once stopped: lists the changes the kernel had queued before.
-    void TakeQueued(const std::atomic<bool>& stop);
+    void HandleAll(const std::atomic<bool>& stop);
     void Handle(const platform::FileSystemChange& change, const std::atomic<bool>& stop);
     void HandleRename(const platform::FileSystemChange& change, const std::string& process,
                       const std::atomic<bool>& stop);
     const std::string& ProcessText(int pid);
 
     WatchedTree& m_tree;
-    platform::FileSystemNotifier& m_notifier;
+    platform::FileSystemNotifier m_notifier;
+    std::vector<platform::FileSystemChange> m_changes; // the batch being handled
     FolderTable<platform::ObjectKey> m_folders;          // by handle
     platform::ObjectKey m_rootKey;
     std::unordered_map<int, std::string> m_processes;     // of the changes of one read

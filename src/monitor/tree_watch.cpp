@@ -23,6 +23,55 @@ const char* NoticeText(WatchNotice notice)
     return "";
 }
 
+std::unique_ptr<ChangeSource> MakeChangeSource(WatchBackend backend, WatchedTree& tree, const platform::WakeUp& wake)
+{
+    if (backend != WatchBackend::PerFolder) {
+        auto wholeFileSystem = std::make_unique<FileSystemWatcher>(tree, wake);
+        if (wholeFileSystem->Mark())
+            return wholeFileSystem;
+        if (backend == WatchBackend::WholeFileSystem) {
+            tree.Tell(WatchNotice::CannotOpen);
+            return nullptr;
+        }
+    }
+    auto perFolder = std::make_unique<DirectoryWatcher>(tree, wake);
+    if (!perFolder->IsOpen()) {
+        qCWarning(lcWatch).noquote() << "cannot watch" << ShownPath(tree.Root()) << ":" << ErrorText(errno);
+        tree.Tell(WatchNotice::CannotOpen);
+        return nullptr;
+    }
+    return perFolder;
+}
+
+void RunChangeSource(ChangeSource& source, WatchedTree& tree, const std::atomic<bool>& stop)
+{
+    using Batch = ChangeSource::Batch;
+    source.Begin(stop);
+    while (!stop) {
+        const Batch batch = source.Read(stop);
+        if (batch == Batch::Failed || batch == Batch::Ended)
+            return;
+        if (batch == Batch::Interrupted)
+            break;
+        if (batch == Batch::Timeout)
+            tree.QueueEmpty();
+        if (tree.RootGone()) {
+            tree.Flush();
+            tree.Tell(WatchNotice::FolderGone);
+            return;
+        }
+        source.Due(false);
+        tree.Flush();
+    }
+    // Once stopped: what the kernel had queued before. Bounded: on a busy
+    // machine changes keep coming.
+    constexpr int kMostReads = 64;
+    for (int reads = 0; reads < kMostReads && source.ReadQueued(stop); ++reads) {
+    }
+    source.Due(true);
+    tree.Flush();
+}
+
 void WatchFolderTree(const std::string& root, WatchBackend backend, const platform::WakeUp& wake, RowSink& sink,
                      const WatchedTree::Notify& notify, Clock& clock, const std::atomic<bool>& stop,
                      const WatchedTree::Keep& keep)
@@ -30,23 +79,6 @@ void WatchFolderTree(const std::string& root, WatchBackend backend, const platfo
     WatchedTree tree(root, sink, notify, clock, keep);
     if (!tree.Open())
         return;
-    if (backend != WatchBackend::PerFolder) {
-        platform::FileSystemNotifier notifier(wake);
-        FileSystemWatcher watcher(tree, notifier);
-        if (watcher.Mark()) {
-            watcher.Run(stop);
-            return;
-        }
-        if (backend == WatchBackend::WholeFileSystem) {
-            tree.Tell(WatchNotice::CannotOpen);
-            return;
-        }
-    }
-    platform::ChangeNotifier notifier(wake);
-    if (!notifier.IsOpen()) {
-        qCWarning(lcWatch).noquote() << "cannot watch" << ShownPath(root) << ":" << ErrorText(errno);
-        tree.Tell(WatchNotice::CannotOpen);
-        return;
-    }
-    DirectoryWatcher(tree, notifier).Run(stop);
+    if (const std::unique_ptr<ChangeSource> source = MakeChangeSource(backend, tree, wake))
+        RunChangeSource(*source, tree, stop);
 }

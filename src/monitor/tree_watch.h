@@ -2,16 +2,12 @@
 
 #include "core/row_queue.h"
 #include "core/time_text.h"
+#include "monitor/change_source.h"
 #include "monitor/watched_tree.h"
 #include "platform/wake_up.h"
 
 #include <atomic>
 #include <string>
-
-// How a tree is watched: its file systems whole where the program may
-// (administrator, a recent kernel, file systems that give handles), or a
-// watch on each folder.
-enum class WatchBackend { Automatic, WholeFileSystem, PerFolder };
 
 // What the user is told of a notice; empty for those only the page uses.
 const char* NoticeText(WatchNotice notice);

@@ -3,8 +3,8 @@
 #include "platform/launch.h"
 
 #include <QDBusConnection>
-#include <QDBusInterface>
-#include <QDBusReply>
+#include <QDBusMessage>
+#include <QDBusPendingCallWatcher>
 #include <QFile>
 #include <QFileDialog>
 #include <QMessageBox>
@@ -106,19 +106,24 @@ int DesktopInteraction::Open(const std::string& target)
 bool DesktopInteraction::Reveal(const std::string& file)
 {
     QDBusConnection bus = QDBusConnection::sessionBus();
-    if (bus.isConnected()) {
-        // Percent-encode the raw bytes so that any file name survives.
-        const QByteArray raw(file.data(), static_cast<qsizetype>(file.size()));
-        const QString uri = QStringLiteral("file://") + QString::fromLatin1(QUrl::toPercentEncoding(raw, "/"));
-        QDBusInterface manager(QStringLiteral("org.freedesktop.FileManager1"),
-                               QStringLiteral("/org/freedesktop/FileManager1"),
-                               QStringLiteral("org.freedesktop.FileManager1"), bus);
-        manager.setTimeout(3000);
-        const QDBusReply<void> reply = manager.call(QStringLiteral("ShowItems"), QStringList{uri}, QString());
-        if (reply.isValid())
-            return true;
-    }
-    return Open(ParentFolder(file)) == 0;
+    if (!bus.isConnected())
+        return Open(ParentFolder(file)) == 0;
+    // Percent-encode the raw bytes so that any file name survives.
+    const QByteArray raw(file.data(), static_cast<qsizetype>(file.size()));
+    const QString uri = QStringLiteral("file://") + QString::fromLatin1(QUrl::toPercentEncoding(raw, "/"));
+    QDBusMessage call = QDBusMessage::createMethodCall(
+        QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("/org/freedesktop/FileManager1"),
+        QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("ShowItems"));
+    call << QStringList {uri} << QString();
+    // Not waited for: a file manager that looks at a hung mount must not
+    // hold the window. Without one, the folder is opened instead.
+    auto* answer = new QDBusPendingCallWatcher(bus.asyncCall(call, 3000));
+    QObject::connect(answer, &QDBusPendingCallWatcher::finished, [this, answer, file] {
+        if (answer->isError())
+            Open(ParentFolder(file));
+        answer->deleteLater();
+    });
+    return true;
 }
 
 int64_t DesktopInteraction::Now()

@@ -38,7 +38,8 @@ public:
     // Opens a folder or a web address with the desktop's handler; 0, or
     // the error that kept the handler from starting.
     virtual int Open(const std::string& target) = 0;
-    // Shows the file manager with `file` selected, or else its folder.
+    // Asks the file manager to show `file` selected, or else opens its
+    // folder; returns without waiting for the file manager.
     virtual bool Reveal(const std::string& file) = 0;
     // Waits, as the start-up splash does between its steps.
     virtual void Sleep(int milliseconds) = 0;
