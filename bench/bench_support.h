@@ -1,7 +1,5 @@
 #pragma once
 
-#include "ui/interaction.h"
-
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -10,8 +8,8 @@
 #include <string>
 #include <vector>
 
-// What the benchmarks share: timing, medians, and an interaction that
-// answers without a window.
+// What the benchmarks share: timing and medians. The interaction that
+// answers without a window is the tests' FakeUi.
 
 using BenchClock = std::chrono::steady_clock;
 
@@ -41,28 +39,3 @@ inline double Median(std::vector<double> values)
     std::sort(values.begin(), values.end());
     return values[values.size() / 2];
 }
-
-// Saves to `savePath`, answers Yes, keeps the last box's text.
-class ScriptedUi : public ui::Interaction {
-public:
-    ui::BoxAnswer ShowMessage(QWidget*, const std::string& text, const std::string&, ui::BoxIcon,
-                                    ui::BoxButtons) override
-    {
-        last = text;
-        return ui::BoxAnswer::Yes;
-    }
-    void ShowMessageLater(QWidget*, const std::string& text, const std::string&, ui::BoxIcon,
-                          ui::BoxButtons, std::function<void(ui::BoxAnswer)>) override
-    {
-        last = text;
-    }
-    std::optional<std::string> AskSavePath(QWidget*, const std::string&) override { return savePath; }
-    std::optional<std::string> PickFolder(QWidget*, const std::string&, const std::string&) override { return {}; }
-    int Open(const std::string&) override { return 0; }
-    bool Reveal(const std::string&) override { return true; }
-    int64_t Now() override { return std::time(nullptr); }
-    void Sleep(int) override {}
-
-    std::string savePath;
-    std::string last;
-};

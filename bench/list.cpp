@@ -4,6 +4,7 @@
 //   bench_list [rows]   (default 1000000)
 
 #include "bench_support.h"
+#include "fake_ui.h"
 #include "resources/resource_ids.h"
 #include "size_time/size_time_page.h"
 #include "size_time/size_time_walk.h"
@@ -63,9 +64,9 @@ int main(int argc, char** argv)
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
     QApplication app(argc, argv);
     const long rows = argc > 1 ? std::atol(argv[1]) : 1000000;
-    ScriptedUi ui;
+    FakeUi ui;
+    ui.now = std::time(nullptr);
     ui.savePath = "/tmp/vsk-bench-list.txt";
-    ui::SetUi(&ui);
 
     SizeTimePage page;
     page.Create(res::IDD_SIZE_TIME_PAGE, nullptr);
@@ -106,9 +107,11 @@ int main(int argc, char** argv)
 
     start = BenchClock::now();
     page.Export();
+    while (page.IsBusy()) // written off the user-interface thread
+        QApplication::processEvents(QEventLoop::WaitForMoreEvents);
     const double exportTime = SecondsSince(start);
-    if (ui.last.find("保存成功") == std::string::npos)
-        std::fprintf(stderr, "export failed: %s\n", ui.last.c_str());
+    if (ui.messages.empty() || ui.messages.back().text.find("保存成功") == std::string::npos)
+        std::fprintf(stderr, "export failed\n");
     std::remove("/tmp/vsk-bench-list.txt");
 
     std::printf("rows: %ld\n", rows);
@@ -118,6 +121,5 @@ int main(int argc, char** argv)
     // Peak growth while the rows came in; sorting and export add their own
     // temporary copies afterwards.
     std::printf("list_bytes_per_row: %.0f\n", (peak - before) * 1024.0 / static_cast<double>(rows));
-    ui::SetUi(nullptr);
     return 0;
 }

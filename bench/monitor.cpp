@@ -7,6 +7,7 @@
 //   bench_monitor [operations]   (default 20000)
 
 #include "bench_support.h"
+#include "fake_ui.h"
 #include "monitor/monitor_page.h"
 #include "resources/resource_ids.h"
 #include "ui/dialog_builder.h"
@@ -234,8 +235,8 @@ int main(int argc, char** argv)
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
     QApplication app(argc, argv);
     const int operations = argc > 1 ? std::atoi(argv[1]) : 20000;
-    ScriptedUi ui;
-    ui::SetUi(&ui);
+    FakeUi ui;
+    ui.now = std::time(nullptr);
     const std::string operationLog = OperationLog::DefaultFolder();
 
     bool wholeFileSystem = false;
@@ -307,6 +308,5 @@ int main(int argc, char** argv)
     std::printf("inotifywait -r watches established after s: %.3f\n", InotifywaitReadySeconds(wide));
     Remove(wide);
     std::ofstream(watches) << oldWatches;
-    ui::SetUi(nullptr);
     return 0;
 }

@@ -4,6 +4,7 @@
 //   bench_page_search [tree folder]   (default /tmp/vsk-bench-tree)
 
 #include "bench_support.h"
+#include "fake_ui.h"
 #include "bench_tree.h"
 #include "core/tree_walk.h"
 #include "resources/resource_ids.h"
@@ -98,8 +99,8 @@ int main(int argc, char** argv)
 {
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
     QApplication app(argc, argv);
-    ScriptedUi ui;
-    ui::SetUi(&ui);
+    FakeUi ui;
+    ui.now = std::time(nullptr);
     const std::string root = argc > 1 ? argv[1] : "/tmp/vsk-bench-tree";
     const long files = EnsureBenchTree(root);
     std::printf("tree: %s, %ld files; %u cores\n", root.c_str(), files, std::thread::hardware_concurrency());
@@ -126,6 +127,5 @@ int main(int argc, char** argv)
     for (int run = 0; run < kRuns; ++run)
         firstRow.push_back(FirstRowMs(huge));
     std::printf("first_row_ms: %.1f\n", Median(firstRow));
-    ui::SetUi(nullptr);
     return 0;
 }

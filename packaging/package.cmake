@@ -5,6 +5,7 @@
 include(GNUInstallDirs)
 
 add_executable(write_icons packaging/write_icons.cpp)
+set_target_properties(write_icons PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/packaged)
 target_link_libraries(write_icons PRIVATE vsk_ui)
 
 set(PACKAGED ${CMAKE_BINARY_DIR}/packaged)
@@ -14,18 +15,44 @@ add_custom_command(OUTPUT ${ICON_256}
   DEPENDS write_icons
   COMMENT "Drawing the program's icons")
 # Debian wants documents compressed, without a time stamp.
-foreach(document veskor-lumivo.1 changelog)
-  add_custom_command(OUTPUT ${PACKAGED}/${document}.gz
-    COMMAND gzip -9nc ${CMAKE_CURRENT_SOURCE_DIR}/packaging/${document} > ${PACKAGED}/${document}.gz
-    DEPENDS packaging/${document})
+add_custom_command(OUTPUT ${PACKAGED}/changelog.gz
+  COMMAND gzip -9nc ${CMAKE_CURRENT_SOURCE_DIR}/packaging/changelog > ${PACKAGED}/changelog.gz
+  DEPENDS packaging/changelog)
+
+# The man pages, made by help2man from the commands' own --help, so they
+# say what the parser takes: veskor-lumivo(1), and a page per command,
+# each read through a small script named after it.
+find_program(HELP2MAN help2man REQUIRED)
+set(MAN_PAGES)
+foreach(command "" find perm watch)
+  if(command STREQUAL "")
+    set(page veskor-lumivo)
+    set(program $<TARGET_FILE:veskor-lumivo>)
+    set(include ${CMAKE_CURRENT_SOURCE_DIR}/packaging/veskor-lumivo.h2m)
+    set(name "find files by size, time or access list and watch a folder tree for changes")
+  else()
+    set(page veskor-lumivo-${command})
+    set(program ${PACKAGED}/bin/${page})
+    file(GENERATE OUTPUT ${program} CONTENT "#!/bin/sh\nexec '$<TARGET_FILE:veskor-lumivo>' ${command} \"$@\"\n"
+         FILE_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
+    set(include ${CMAKE_CURRENT_SOURCE_DIR}/packaging/command.h2m)
+    set(name "the ${command} command of veskor-lumivo")
+  endif()
+  add_custom_command(OUTPUT ${PACKAGED}/${page}.1.gz
+    COMMAND ${CMAKE_COMMAND} -E env LC_ALL=C.UTF-8 ${HELP2MAN} --no-info --locale=C.UTF-8 --section=1 --name=${name} --include=${include}
+            --version-string=${PROJECT_VERSION} --output=${PACKAGED}/${page}.1 ${program}
+    COMMAND gzip -9nf ${PACKAGED}/${page}.1
+    DEPENDS veskor-lumivo ${include}
+    VERBATIM)
+  list(APPEND MAN_PAGES ${PACKAGED}/${page}.1.gz)
 endforeach()
-add_custom_target(packaged_files ALL DEPENDS ${ICON_256} ${PACKAGED}/veskor-lumivo.1.gz ${PACKAGED}/changelog.gz)
+add_custom_target(packaged_files ALL DEPENDS ${ICON_256} ${PACKAGED}/changelog.gz ${MAN_PAGES})
 
 install(TARGETS veskor-lumivo RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(TARGETS veskor-lumivo-window RUNTIME DESTINATION ${CMAKE_INSTALL_LIBDIR}/veskor-lumivo)
 install(FILES packaging/veskor-lumivo.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
 install(DIRECTORY ${PACKAGED}/icons/ DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor)
-install(FILES ${PACKAGED}/veskor-lumivo.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+install(FILES ${MAN_PAGES} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 install(FILES packaging/copyright DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/veskor-lumivo)
 install(FILES ${PACKAGED}/changelog.gz DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/veskor-lumivo RENAME changelog.Debian.gz)
 install(FILES "packaging/veskor-lumivo-watch@.service" DESTINATION lib/systemd/system)

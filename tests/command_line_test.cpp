@@ -309,7 +309,8 @@ TEST(CommandLineTest, BadOptionsAndValuesSayWhatIsWrong)
 
 TEST(CommandLineTest, OptionsAreReadTheGnuWay)
 {
-    const std::vector<CommandOption> options = {{"type", 't', true}, {"delete", 'd', false}, {"other", 'x', false}};
+    const std::vector<CommandOption> options = {
+        {"type", 't', "TYPE", ""}, {"delete", 'd', nullptr, ""}, {"other", 'x', nullptr, ""}};
     struct Case {
         std::vector<std::string> words;
         std::map<std::string, std::string> values;
@@ -324,10 +325,11 @@ TEST(CommandLineTest, OptionsAreReadTheGnuWay)
         {{"-dt", ".php", "f"}, {{"type", ".php"}}, {"delete"}, {"f"}},
         {{"--", "-d", "--type=x"}, {}, {}, {"-d", "--type=x"}},
         {{"-", "--delete"}, {}, {"delete"}, {"-"}},
+        {{"--del", "--ty", "x", "f"}, {{"type", "x"}}, {"delete"}, {"f"}}, // an unambiguous start
     };
     for (const Case& c : cases) {
-        const Arguments read = ReadArguments(c.words, options);
-        EXPECT_EQ(read.error, "") << c.words.front();
+        const Arguments read = ReadArguments("test", c.words, options);
+        EXPECT_FALSE(read.failed) << c.words.front();
         EXPECT_EQ(read.values, c.values) << c.words.front();
         EXPECT_EQ(read.switches, c.switches) << c.words.front();
         EXPECT_EQ(read.operands, c.operands) << c.words.front();

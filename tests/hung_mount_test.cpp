@@ -86,6 +86,7 @@ public:
         held.start();
         action();
         EXPECT_LT(held.elapsed(), kAnswerMs) << what << " held the window";
+        m_sinceTick.restart(); // the action's own time is counted above
         drive.Pump(150);
         EXPECT_LT(m_longestGap, kAnswerMs) << what << ": the window did not answer";
         m_longestGap = 0;

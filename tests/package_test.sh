@@ -19,6 +19,9 @@ for path in ./usr/bin/veskor-lumivo \
             ./usr/share/icons/hicolor/256x256/apps/veskor-lumivo.png \
             ./usr/share/icons/hicolor/48x48/apps/veskor-lumivo.png \
             ./usr/share/man/man1/veskor-lumivo.1.gz \
+            ./usr/share/man/man1/veskor-lumivo-find.1.gz \
+            ./usr/share/man/man1/veskor-lumivo-perm.1.gz \
+            ./usr/share/man/man1/veskor-lumivo-watch.1.gz \
             ./usr/share/doc/veskor-lumivo/copyright \
             ./usr/share/doc/veskor-lumivo/changelog.Debian.gz \
             "./usr/lib/systemd/system/veskor-lumivo-watch@.service"; do

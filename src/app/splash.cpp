@@ -28,7 +28,7 @@ Splash::Splash()
         auto* label = FindControlAs<QLabel>(this, id);
         label->setStyleSheet("color: white; background: transparent;");
     }
-    ShowLabelText(FindControlAs<QLabel>(this, res::IDC_SPLASH_VERSION), QString("Ver") + res::kVersion);
+    ShowLabelText(FindControlAs<QLabel>(this, res::IDC_SPLASH_VERSION), QString("Ver") + VSK_VERSION);
     m_timer.setSingleShot(true);
     m_timer.setInterval(80);
     connect(&m_timer, &QTimer::timeout, this, &Splash::NextStep);

@@ -7,28 +7,45 @@
 
 namespace cli {
 
+namespace {
+
+std::vector<CommandOption> AllOptions(const CommandSpec& command)
+{
+    std::vector<CommandOption> options = command.options;
+    const std::vector<CommandOption> common = OutputOptions();
+    options.insert(options.end(), common.begin(), common.end());
+    return options;
+}
+
+} // namespace
+
+std::string CommandHelp(const CommandSpec& command)
+{
+    return std::string("Usage: veskor-lumivo ") + command.name + " " + command.operands + "\n" + command.summary
+        + "\n\n" + OptionsHelp(AllOptions(command)) + "\n" + command.notes;
+}
+
 int BadOption(const std::string& command, const std::string& error)
 {
-    std::fprintf(stderr, "veskor-lumivo %s: %s\nTry 'veskor-lumivo %s --help' for more information.\n",
-                 command.c_str(), error.c_str(), command.c_str());
+    if (!error.empty())
+        std::fprintf(stderr, "veskor-lumivo %s: %s\n", command.c_str(), error.c_str());
+    std::fprintf(stderr, "Try 'veskor-lumivo %s --help' for more information.\n", command.c_str());
     return kBadInput;
 }
 
-std::optional<CommandLine> ReadCommandLine(const std::vector<std::string>& words, std::vector<CommandOption> options,
-                                           const std::string& command, const char* help, int& status)
+std::optional<CommandLine> ReadCommandLine(const std::vector<std::string>& words, const CommandSpec& command,
+                                           int& status)
 {
-    const std::vector<CommandOption> common = OutputOptions();
-    options.insert(options.end(), common.begin(), common.end());
-    CommandLine line {ReadArguments(words, options), {}};
+    CommandLine line {ReadArguments(std::string("veskor-lumivo ") + command.name, words, AllOptions(command)), {}};
     const Arguments& arguments = line.arguments;
-    if (!arguments.error.empty()) {
-        status = BadOption(command, arguments.error);
+    if (arguments.failed) {
+        status = BadOption(command.name, "");
     } else if (arguments.Has("help")) {
-        std::fputs(help, stdout);
+        std::fputs(CommandHelp(command).c_str(), stdout);
         status = kDone;
     } else if (arguments.operands.size() != 1) {
-        status = BadOption(command, arguments.operands.empty() ? "missing folder operand"
-                                                               : "extra operand '" + arguments.operands[1] + "'");
+        status = BadOption(command.name, arguments.operands.empty() ? "missing folder operand"
+                                                                    : "extra operand '" + arguments.operands[1] + "'");
     } else {
         line.folder = platform::AbsolutePath(arguments.operands[0]);
         return line;

@@ -20,19 +20,30 @@ constexpr int kDone = 0;
 constexpr int kFailed = 1;
 constexpr int kBadInput = 2;
 
-// Says `error` (an option error in the GNU words) and where help is;
-// gives kBadInput.
+// A command: the one table its parser and its help (and so its man page)
+// are made from.
+struct CommandSpec {
+    const char* name;     // "find"
+    const char* operands; // after the options in the usage line
+    const char* summary;  // what it does, the help's first paragraph
+    std::vector<CommandOption> options; // its own; those of every command follow
+    const char* notes;    // the help's last paragraph
+};
+// The command's --help text.
+std::string CommandHelp(const CommandSpec& command);
+
+// Says `error` (an option error in the GNU words, or nothing when the C
+// library said it) and where help is; gives kBadInput.
 int BadOption(const std::string& command, const std::string& error);
 // What a command was given: its options and its one folder, from "/".
 struct CommandLine {
     Arguments arguments;
     std::string folder;
 };
-// Reads a command's words, with the options every command has besides
-// `options`. Nothing when the command has no more to do: its help shown, or
-// what is wrong said; `status` is then its exit status.
-std::optional<CommandLine> ReadCommandLine(const std::vector<std::string>& words, std::vector<CommandOption> options,
-                                           const std::string& command, const char* help, int& status);
+// Reads a command's words. Nothing when the command has no more to do: its
+// help shown, or what is wrong said; `status` is then its exit status.
+std::optional<CommandLine> ReadCommandLine(const std::vector<std::string>& words, const CommandSpec& command,
+                                           int& status);
 // Says a value's problem in the page's words; gives kBadInput.
 int BadValue(const std::string& text);
 

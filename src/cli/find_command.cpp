@@ -16,31 +16,25 @@
 
 namespace {
 
-const char* const kHelp = R"(Usage: veskor-lumivo find [OPTION]... FOLDER
-List the files below FOLDER (and, when matching a name part, the folders)
-by type or name, size and time, as the size/time page does.
-
-  -t, --type=TYPE       a file type ("*.php", ".php"), "*.*" for every file
-                        (the default), or a part of the name, which also
-                        finds folders
-      --min-size=KB     at least this size in KB
-      --max-size=KB     at most this size in KB (0: no upper bound)
-      --time=KIND       the time compared: created (the default), modified,
-                        accessed
-      --from=TIME       from this time, as "2020-3-5 9:05:03"
-      --to=TIME         up to this time
-      --delete          delete every file and folder found (below FOLDER
-                        only, never through a link)
-  -o, --export=FILE     write the rows to FILE as the page exports them
-                        (GBK, CR LF) instead of to standard output
-      --encoding=ENC    standard output in utf-8 or gbk (utf-8 on a
-                        terminal, gbk otherwise)
-      --help            show this help and exit
-
-A size or time option turns that limit on; a missing end of a time range is
-the page's (one day ago, now). Exit status: 0 done, 1 a deletion or the
-export failed, 2 bad options or values.
-)";
+const cli::CommandSpec kFind {
+    .name = "find",
+    .operands = "[OPTION]... FOLDER",
+    .summary = "List the files below FOLDER (and, when matching a name part, the folders)\n"
+               "by type or name, size and time, as the size/time page does.",
+    .options = {
+        {"type", 't', "TYPE", "a file type (\"*.php\", \".php\"), \"*.*\" for every file\n"
+                              "(the default), or a part of the name, which also\nfinds folders"},
+        {"min-size", 0, "KB", "at least this size in KB"},
+        {"max-size", 0, "KB", "at most this size in KB (0: no upper bound)"},
+        {"time", 0, "KIND", "the time compared: created (the default), modified,\naccessed"},
+        {"from", 0, "TIME", "from this time, as \"2020-3-5 9:05:03\""},
+        {"to", 0, "TIME", "up to this time"},
+        {"delete", 0, nullptr, "delete every file and folder found (below FOLDER\nonly, never through a link)"},
+    },
+    .notes = "A size or time option turns that limit on; a missing end of a time range is\n"
+             "the page's (one day ago, now). Exit status: 0 done, 1 a deletion or the\n"
+             "export failed, 2 bad options or values.\n",
+};
 
 // The integer a size field takes, as the page reads its fields.
 std::optional<int64_t> ReadKilobytes(const std::string& text)
@@ -55,23 +49,13 @@ std::optional<int64_t> ReadKilobytes(const std::string& text)
     return std::nullopt;
 }
 
-// Its own options; those of every command are added.
-const std::vector<CommandOption> kOptions = {
-    {"type", 't', true},
-    {"min-size", 0, true},
-    {"max-size", 0, true},
-    {"time", 0, true},
-    {"from", 0, true},
-    {"to", 0, true},
-    {"delete", 0, false},
-};
 
 } // namespace
 
 int FindCommand(const std::vector<std::string>& words)
 {
     int status = cli::kDone;
-    const std::optional<cli::CommandLine> line = cli::ReadCommandLine(words, kOptions, "find", kHelp, status);
+    const std::optional<cli::CommandLine> line = cli::ReadCommandLine(words, kFind, status);
     if (!line)
         return status;
     const Arguments& arguments = line->arguments;

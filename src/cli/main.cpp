@@ -3,7 +3,7 @@
 #include "core/file_services.h"
 #include "platform/launch.h"
 #include "platform/system_info.h"
-#include "resources/maker.h"
+#include "version.h"
 
 #include <cstdio>
 #include <cstring>

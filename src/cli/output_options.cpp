@@ -5,7 +5,11 @@
 
 std::vector<CommandOption> OutputOptions()
 {
-    return {{"export", 'o', true}, {"encoding", 0, true}, {"help", 0, false}};
+    return {
+        {"export", 'o', "FILE", "write the rows to FILE as the page exports them\n(GBK, CR LF) instead of to standard output"},
+        {"encoding", 0, "ENC", "standard output in utf-8 or gbk (utf-8 on a\nterminal, gbk otherwise)"},
+        {"help", 0, nullptr, "show this help and exit"},
+    };
 }
 
 std::unique_ptr<RowOutput> MakeOutput(const Arguments& arguments, const std::string& command,

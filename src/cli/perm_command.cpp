@@ -11,32 +11,24 @@
 
 namespace {
 
-const char* const kHelp = R"(Usage: veskor-lumivo perm [OPTION]... FOLDER --account=NAME
-List every file and folder below FOLDER whose access list holds an entry
-for the user or group NAME, as the permission page does.
-
-  -a, --account=NAME    the user or group: a name, or Everyone, SYSTEM,
-                        Administrators, Users, Guests
-  -o, --export=FILE     write the rows to FILE as the page exports them
-                        (GBK, CR LF) instead of to standard output
-      --encoding=ENC    standard output in utf-8 or gbk (utf-8 on a
-                        terminal, gbk otherwise)
-      --help            show this help and exit
-
-Exit status: 0 done, 1 the export failed, 2 bad options or values.
-)";
-
-// Its own options; those of every command are added.
-const std::vector<CommandOption> kOptions = {
-    {"account", 'a', true},
+const cli::CommandSpec kPerm {
+    .name = "perm",
+    .operands = "[OPTION]... FOLDER --account=NAME",
+    .summary = "List every file and folder below FOLDER whose access list holds an entry\n"
+               "for the user or group NAME, as the permission page does.",
+    .options = {
+        {"account", 'a', "NAME", "the user or group: a name, or Everyone, SYSTEM,\nAdministrators, Users, Guests"},
+    },
+    .notes = "Exit status: 0 done, 1 the export failed, 2 bad options or values.\n",
 };
+
 
 } // namespace
 
 int PermCommand(const std::vector<std::string>& words)
 {
     int status = cli::kDone;
-    const std::optional<cli::CommandLine> line = cli::ReadCommandLine(words, kOptions, "perm", kHelp, status);
+    const std::optional<cli::CommandLine> line = cli::ReadCommandLine(words, kPerm, status);
     if (!line)
         return status;
     const Arguments& arguments = line->arguments;

@@ -16,52 +16,38 @@
 
 namespace {
 
-const char* const kHelp = R"(Usage: veskor-lumivo watch [OPTION]... FOLDER
-Watch FOLDER and its tree and write, as they happen, the files and folders
-added, modified, deleted or renamed, as the monitor page lists them, until
-SIGINT or SIGTERM. Each change is also written to the daily log.
-
-  -t, --type=FILTER     only names with this extension ("*.php", ".php");
-                        "*.*" (the default) or any other text: every name
-      --no-add          leave out additions
-      --no-modify       leave out modifications
-      --no-delete       leave out deletions
-      --no-rename       leave out renames
-      --other           also attribute changes (mode, owner, times, access)
-      --no-log          write no daily log
-      --backend=WAY     auto (the default: whole file systems where allowed,
-                        else a watch per folder), fanotify, inotify
-  -o, --export=FILE     at the end, write the rows to FILE as the page
-                        exports them (GBK, CR LF) instead of to standard
-                        output as they come
-      --encoding=ENC    standard output in utf-8 or gbk (utf-8 on a
-                        terminal, gbk otherwise)
-      --help            show this help and exit
-
-The daily log goes to /var/log/veskor-lumivo/ for root, else to
-$XDG_STATE_HOME/veskor-lumivo/log/ (~/.local/state when unset). Exit status:
-0 stopped by a signal, 1 the folder could not be watched or went away, or
-the export failed, 2 bad options or values.
-)";
-
-// Its own options; those of every command are added.
-const std::vector<CommandOption> kOptions = {
-    {"type", 't', true},
-    {"no-add", 0, false},
-    {"no-modify", 0, false},
-    {"no-delete", 0, false},
-    {"no-rename", 0, false},
-    {"other", 0, false},
-    {"no-log", 0, false},
-    {"backend", 0, true},
+const cli::CommandSpec kWatch {
+    .name = "watch",
+    .operands = "[OPTION]... FOLDER",
+    .summary = "Watch FOLDER and its tree and write, as they happen, the files and folders\n"
+               "added, modified, deleted or renamed, as the monitor page lists them, until\n"
+               "SIGINT or SIGTERM. Each change is also written to the daily log.",
+    .options = {
+        {"type", 't', "FILTER", "only names with this extension (\"*.php\", \".php\");\n"
+                                "\"*.*\" (the default) or any other text: every name"},
+        {"no-add", 0, nullptr, "leave out additions"},
+        {"no-modify", 0, nullptr, "leave out modifications"},
+        {"no-delete", 0, nullptr, "leave out deletions"},
+        {"no-rename", 0, nullptr, "leave out renames"},
+        {"other", 0, nullptr, "also attribute changes (mode, owner, times, access)"},
+        {"no-log", 0, nullptr, "write no daily log"},
+        {"backend", 0, "WAY", "auto (the default: whole file systems where allowed,\n"
+                              "else a watch per folder), fanotify, inotify"},
+    },
+    .notes = "With an export file, the rows are written to it when the watch ends.\n"
+             "The daily log goes to /var/log/veskor-lumivo/ for root, else to\n"
+             "$XDG_STATE_HOME/veskor-lumivo/log/ (~/.local/state when unset). Exit status:\n"
+             "0 stopped by a signal, 1 the folder could not be watched or went away, or\n"
+             "the export failed, 2 bad options or values.\n",
 };
+
 
 } // namespace
 
 int WatchCommand(const std::vector<std::string>& words)
 {
     int status = cli::kDone;
-    const std::optional<cli::CommandLine> line = cli::ReadCommandLine(words, kOptions, "watch", kHelp, status);
+    const std::optional<cli::CommandLine> line = cli::ReadCommandLine(words, kWatch, status);
     if (!line)
         return status;
     const Arguments& arguments = line->arguments;

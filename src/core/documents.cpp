@@ -2,7 +2,7 @@
 
 #include "core/display_text.h"
 #include "core/document_text.h"
-#include "resources/maker.h"
+#include "version.h"
 
 VersionInfo ParseVersionDocument(const std::string& document)
 {
@@ -13,7 +13,7 @@ VersionInfo ParseVersionDocument(const std::string& document)
 
 bool OffersNewerVersion(const std::string& version)
 {
-    return !version.empty() && version.find('.') != std::string::npos && version > res::kVersion;
+    return !version.empty() && version.find('.') != std::string::npos && version > VSK_VERSION;
 }
 
 std::string UpdateQuestion(const VersionInfo& info)

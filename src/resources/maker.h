@@ -1,11 +1,9 @@
 #pragma once
 
+#include "version.h"
+
 namespace res {
 
-// The program's version, the reference of the update check.
-#define VSK_VERSION "2.4"
-
-constexpr const char* kVersion = VSK_VERSION;
 // The main window's caption, followed by the maker's address.
 constexpr const char* kMainCaption = "Veskor·Lumivo工具 V" VSK_VERSION " - ";
 // The about item offered on the banner.
