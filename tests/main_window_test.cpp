@@ -1,5 +1,4 @@
 #include "app/main_window.h"
-#include "core/page_worker.h"
 #include "fake_ui.h"
 #include "page_driver.h"
 #include "resources/resource_ids.h"
@@ -159,35 +158,6 @@ TEST(DialogBuilderTest, EveryControlHasAnAccessibleName)
     EXPECT_EQ(FindControl(&page, IDC_PATH)->accessibleName().toStdString(), "查找目录");
     EXPECT_EQ(FindControl(&page, IDC_SIZE_MAX)->accessibleName().toStdString(), "大小上限");
     EXPECT_EQ(FindControl(&page, IDC_START)->accessibleName().toStdString(), "开始");
-}
-
-TEST(PageWorkerTest, StopEndsTheJobBeforeReturning)
-{
-    std::atomic<int> polls {0};
-    std::atomic<bool> returned {false};
-    {
-        PageWorker worker;
-        ASSERT_TRUE(worker.Start([&](const std::atomic<bool>& stop) {
-            while (!stop) {
-                ++polls;
-                std::this_thread::sleep_for(std::chrono::milliseconds(1));
-            }
-            returned = true;
-        }));
-        EXPECT_FALSE(worker.Start([](const std::atomic<bool>&) {})); // one job at a time
-        while (polls == 0)
-            std::this_thread::yield();
-        worker.Stop();
-        EXPECT_TRUE(returned);
-        EXPECT_FALSE(worker.IsRunning());
-        ASSERT_TRUE(worker.Start([&](const std::atomic<bool>& stop) {
-            returned = false;
-            while (!stop)
-                std::this_thread::yield();
-            returned = true;
-        }));
-    } // destroying the worker, as closing a page does, ends the job
-    EXPECT_TRUE(returned);
 }
 
 } // namespace

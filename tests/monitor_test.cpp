@@ -2,6 +2,7 @@
 #include "fake_ui.h"
 #include "monitor/change_rules.h"
 #include "monitor/monitor_page.h"
+#include "monitor/watch_session.h"
 #include "page_driver.h"
 #include "resources/resource_ids.h"
 #include "temp_tree.h"
@@ -18,6 +19,8 @@
 #include <fstream>
 #include <map>
 #include <set>
+#include <memory>
+#include <mutex>
 #include <thread>
 
 namespace {
@@ -145,7 +148,6 @@ protected:
     void WaitRows(int rows)
     {
         PumpUntil([&] { return page.Model().Count() >= rows; });
-        drive.Pump(60); // and nothing more comes
     }
     // Makes the 10,000 rows the list holds before it clears itself.
     bool FillToTheClearingPoint()
@@ -168,35 +170,140 @@ protected:
     std::string root, outside;
 };
 
-// The tests of what is listed, run for each way of watching the machine
-// allows: file systems whole (as root) and a watch per folder.
-class BackendTest : public MonitorPageTest, public ::testing::WithParamInterface<WatchBackend> {
+// A clock the test sets, that can be made slow to read: the watcher is then
+// busy with a change while the test makes the next.
+class TestClock : public Clock {
+public:
+    int64_t Now() override
+    {
+        if (const int cost = costMs.load())
+            std::this_thread::sleep_for(std::chrono::milliseconds(cost));
+        return now;
+    }
+    std::atomic<int64_t> now {0};
+    std::atomic<int> costMs {0};
+};
+
+// A watch as the engine runs it, with no window: a WatchSession on a thread
+// of its own, its rows gathered here, newest first as the page lists them.
+class SessionWatch {
+public:
+    SessionWatch(const std::string& folder, WatchBackend backend, const WatchSession::Settings& settings,
+                 const std::string& logFolder, Clock& clock)
+        : m_session(folder, backend, settings, logFolder, clock)
+    {
+        m_thread = std::thread([this] {
+            {
+                RowSink sink(m_queue);
+                m_session.Watch(m_wake, sink, [this](WatchNotice notice) {
+                    std::lock_guard lock(m_mutex);
+                    m_notices.push_back(notice);
+                }, m_stop);
+            }
+            m_queue.Finish();
+        });
+    }
+    ~SessionWatch()
+    {
+        m_stop = true;
+        m_wake.Raise();
+        m_thread.join();
+    }
+    WatchSession& Session() { return m_session; }
+    bool Told(WatchNotice notice)
+    {
+        std::lock_guard lock(m_mutex);
+        return std::find(m_notices.begin(), m_notices.end(), notice) != m_notices.end();
+    }
+    // Takes what has come, and says whether the watch has ended.
+    bool Take()
+    {
+        bool finished = false;
+        for (ResultRow& row : m_queue.Take(&finished))
+            m_rows.insert(m_rows.begin(), std::move(row));
+        return finished;
+    }
+    const std::vector<ResultRow>& Rows() const { return m_rows; }
+
+private:
+    WatchSession m_session;
+    RowQueue m_queue;
+    platform::WakeUp m_wake;
+    std::atomic<bool> m_stop {false};
+    std::mutex m_mutex;
+    std::vector<WatchNotice> m_notices;
+    std::vector<ResultRow> m_rows;
+    std::thread m_thread;
+};
+
+// The tests of what is listed, through the engine alone, run for each way
+// of watching the machine allows: file systems whole (as root) and a watch
+// per folder.
+class ChangeSourceTest : public ::testing::TestWithParam<WatchBackend> {
 protected:
-    BackendTest() { backend = GetParam(); }
+    ChangeSourceTest()
+    {
+        root = t.Folder("watched");
+        outside = t.Folder("outside");
+        settings.log = false;
+    }
     void SetUp() override
     {
-        if (backend == WatchBackend::WholeFileSystem)
+        if (GetParam() == WatchBackend::WholeFileSystem)
             SKIP_UNLESS_ROOT();
     }
     void Watch()
     {
-        MonitorPageTest::Watch();
-        ASSERT_EQ(page.WatchesWholeFileSystem(), backend == WatchBackend::WholeFileSystem);
+        watch = std::make_unique<SessionWatch>(root + "/", GetParam(), settings, t / "log/", clock);
+        Until([&] { return watch->Told(WatchNotice::Watching); });
+        ASSERT_TRUE(watch->Told(WatchNotice::Watching));
+        ASSERT_EQ(watch->Told(WatchNotice::WholeFileSystem), GetParam() == WatchBackend::WholeFileSystem);
     }
+    // Takes rows until `done` holds or the watch ends, or a while has passed.
+    template <class Condition>
+    void Until(Condition done)
+    {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (!done() && std::chrono::steady_clock::now() < until) {
+            if (watch && watch->Take())
+                return;
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+    }
+    void WaitRows(int rows) { Until([&] { return Count() >= rows; }); }
+    // Makes a change that is listed last: once it is, every change before
+    // it was seen.
+    void WaitForSentinel(const std::string& name = "sentinel")
+    {
+        t.File("watched/" + name);
+        Until([&] { return Count() > 0 && Text(0, 4) == root + "/" + name; });
+        ASSERT_EQ(Text(0, 4), root + "/" + name);
+    }
+    int Count() const { return watch ? static_cast<int>(watch->Rows().size()) : 0; }
+    std::string Text(int row, int column) const
+    {
+        return ChangeColumnText(watch->Rows()[static_cast<size_t>(row)], column);
+    }
+    std::vector<std::string> Top() const { return {Text(0, 0), Text(0, 2), Text(0, 3), Text(0, 4)}; }
+
+    ScopedTimeZone zone {"UTC0"};
+    TestClock clock;
+    TempTree t;
+    WatchSession::Settings settings;
+    std::string root, outside;
+    std::unique_ptr<SessionWatch> watch;
 };
 
-INSTANTIATE_TEST_SUITE_P(Monitor, BackendTest,
+INSTANTIATE_TEST_SUITE_P(Monitor, ChangeSourceTest,
                          ::testing::Values(WatchBackend::WholeFileSystem, WatchBackend::PerFolder),
                          [](const auto& info) {
                              return info.param == WatchBackend::WholeFileSystem ? "WholeFileSystem" : "PerFolder";
                          });
 
-TEST_P(BackendTest, RealChangesBecomeRows)
+TEST_P(ChangeSourceTest, RealChangesBecomeRows)
 {
-    ui.SetLocalNow(2020, 3, 5, 9, 5, 3);
+    clock.now = 1583399103; // 2020-3-5 9:05:03 UTC
     Watch();
-    EXPECT_EQ(drive.Text(IDC_STATUS), "监控中..");
-    EXPECT_FALSE(drive.Enabled(IDC_START));
     const std::string a = root + "/a.txt";
     struct Step {
         std::function<void()> act;
@@ -223,22 +330,22 @@ TEST_P(BackendTest, RealChangesBecomeRows)
         step.act();
         expectedRows = std::stoi(step.top[0]);
         WaitRows(expectedRows);
-        EXPECT_EQ(page.Model().Count(), expectedRows) << step.top[2];
+        EXPECT_EQ(Count(), expectedRows) << step.top[2];
         EXPECT_EQ(Top(), step.top);
     }
     EXPECT_EQ(Text(0, 1), "9:5:3");
-    EXPECT_FALSE(page.Model().Row(0).checked);
+    EXPECT_FALSE(watch->Rows()[0].checked);
 
     // A folder made with a file in it at once: both, the file too.
     ::mkdir((root + "/new").c_str(), 0755);
     std::ofstream(root + "/new/inside.txt") << "x";
     WaitRows(expectedRows + 2);
-    ASSERT_GE(page.Model().Count(), expectedRows + 2);
+    ASSERT_GE(Count(), expectedRows + 2);
     EXPECT_EQ(Text(1, 4), root + "/new");
     EXPECT_EQ(Text(0, 4), root + "/new/inside.txt");
 
     // A folder renamed inside the tree keeps its subtree's paths right.
-    const int before = page.Model().Count();
+    const int before = Count();
     std::rename((root + "/new").c_str(), (root + "/renamed").c_str());
     WaitRows(before + 1);
     std::ofstream(root + "/renamed/later.txt") << "x";
@@ -247,22 +354,16 @@ TEST_P(BackendTest, RealChangesBecomeRows)
     EXPECT_EQ(Text(0, 2), "新增");
 
     // The process that made it, where the kernel tells.
-    const std::string process = backend == WatchBackend::WholeFileSystem
+    const std::string process = GetParam() == WatchBackend::WholeFileSystem
         ? std::to_string(::getpid()) + " " + ProgramName()
         : "";
     EXPECT_EQ(Text(0, 5), process);
-    drive.Select({0});
-    page.ShowDetails();
-    EXPECT_EQ(ui.messages.back().text, "ID:" + Text(0, 0) + "\n\n时间:9:5:3\n\n类型:新增\n\n文件:" + root
-                  + "/renamed/later.txt\n\n备注:" + root + "/renamed/later.txt"
-                  + (process.empty() ? "" : "\n\n进程:" + process));
-    EXPECT_EQ(ui.messages.back().icon, ui::BoxIcon::Warning);
 }
 
 // Mounts inside the tree: a folder from elsewhere bound in, and a file
 // system of its own. Changes in them are listed under their paths inside
 // the tree, also when made through the folder's other path.
-TEST_P(BackendTest, MountsInsideTheTree)
+TEST_P(ChangeSourceTest, MountsInsideTheTree)
 {
     SKIP_UNLESS_ROOT();
     const std::string bound = t.Folder("watched/bound"), own = t.Folder("watched/own");
@@ -290,31 +391,65 @@ TEST_P(BackendTest, MountsInsideTheTree)
     for (const auto& [made, listed] : steps) {
         std::ofstream(made) << "x";
         WaitRows(++rows);
-        ASSERT_EQ(page.Model().Count(), rows) << made;
+        ASSERT_EQ(Count(), rows) << made;
         EXPECT_EQ(Top(), (std::vector<std::string> {std::to_string(rows), "新增", listed, listed}));
     }
 }
 
 // A new folder swapped for a link to a folder outside before the watcher
 // gets to it: nothing outside is listed or watched.
-TEST_P(BackendTest, NeverFollowsALinkSwappedInForANewFolder)
+TEST_P(ChangeSourceTest, NeverFollowsALinkSwappedInForANewFolder)
 {
     t.File("outside/secret");
     Watch();
-    ui.nowCostMs = 200; // the watcher is still busy with the folder's row
+    clock.costMs = 200; // the watcher is still busy with the folder's row
     ::mkdir((root + "/x").c_str(), 0755);
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
     std::rename((root + "/x").c_str(), (root + "/y").c_str());
     t.Link(outside, "watched/x");
-    ui.nowCostMs = 0;
+    clock.costMs = 0;
     WaitRows(3); // x added, renamed to y, the link x added
     t.File("outside/later");
-    drive.Pump(300);
-    for (int row = 0; row < page.Model().Count(); ++row) {
+    WaitForSentinel();
+    for (int row = 0; row < Count(); ++row) {
         EXPECT_EQ(Text(row, 3).find("secret"), std::string::npos) << Text(row, 3);
         EXPECT_EQ(Text(row, 3).find("later"), std::string::npos) << Text(row, 3);
     }
-    EXPECT_EQ(page.Model().Count(), 3);
+    EXPECT_EQ(Count(), 4);
+}
+
+// The page shows the engine's rows: watching said, Start off, the time of
+// each row, its details in a box.
+TEST_F(MonitorPageTest, ShowsTheRowsAndTheirDetails)
+{
+    ui.SetLocalNow(2020, 3, 5, 9, 5, 3);
+    Watch();
+    EXPECT_EQ(drive.Text(IDC_STATUS), "监控中..");
+    EXPECT_FALSE(drive.Enabled(IDC_START));
+    t.File("watched/a.txt");
+    WaitRows(1);
+    ASSERT_EQ(page.Model().Count(), 1);
+    EXPECT_EQ(Top(), (std::vector<std::string> {"1", "新增", root + "/a.txt", root + "/a.txt"}));
+    EXPECT_EQ(Text(0, 1), "9:5:3");
+    EXPECT_FALSE(page.Model().Row(0).checked);
+    const std::string process =
+        page.WatchesWholeFileSystem() ? std::to_string(::getpid()) + " " + ProgramName() : "";
+    EXPECT_EQ(Text(0, 5), process);
+    drive.Select({0});
+    page.ShowDetails();
+    EXPECT_EQ(ui.messages.back().text, "ID:1\n\n时间:9:5:3\n\n类型:新增\n\n文件:" + root + "/a.txt\n\n备注:" + root
+                  + "/a.txt" + (process.empty() ? "" : "\n\n进程:" + process));
+    EXPECT_EQ(ui.messages.back().icon, ui::BoxIcon::Warning);
+}
+
+// The watched folder deleted: the page says so and stops.
+TEST_F(MonitorPageTest, StopsWhenTheWatchedFolderGoes)
+{
+    Watch();
+    ASSERT_EQ(0, ::rmdir(root.c_str()));
+    PumpUntil([&] { return drive.Enabled(IDC_START); });
+    EXPECT_EQ(drive.Text(IDC_STATUS), "监控的文件夹已被删除或移走，已停止监控。");
+    EXPECT_FALSE(page.IsWorking());
 }
 
 TEST_F(MonitorPageTest, FilterAndSwitches)
@@ -346,17 +481,18 @@ TEST_F(MonitorPageTest, FilterAndSwitches)
 
 // Changes of mode, owner, times or access lists are "其他", listed while
 // that box is ticked.
-TEST_P(BackendTest, AttributeChangesAreOther)
+TEST_P(ChangeSourceTest, AttributeChangesAreOther)
 {
     const std::string file = t.File("watched/site.php");
     Watch();
     ::chmod(file.c_str(), 0600); // 其他 is off at first
     t.File("watched/sentinel"); // changes come in order: once this is listed, the chmod was seen
     WaitRows(1);
-    FindControlAs<QAbstractButton>(&page, IDC_WATCH_OTHER)->click();
+    settings.switches.m_other = true; // as the box ticked while watching
+    watch->Session().Change(settings);
     ::chmod(file.c_str(), 0640);
     WaitRows(2);
-    ASSERT_EQ(page.Model().Count(), 2);
+    ASSERT_EQ(Count(), 2);
     EXPECT_EQ(Top(), (std::vector<std::string> {"2", "其他", file, file}));
     ::utimensat(AT_FDCWD, file.c_str(), nullptr, 0);
     WaitRows(3);
@@ -388,20 +524,22 @@ TEST_F(MonitorPageTest, WideTreeUnderASmallOpenFileLimit)
 
 // The watched folder renamed: rows carry its new path. Then deleted: the
 // page says so and stops.
-TEST_P(BackendTest, WatchedFolderRenamedThenDeleted)
+// The watched folder renamed: rows carry its new path. Then deleted: the
+// watch says so and ends.
+TEST_P(ChangeSourceTest, WatchedFolderRenamedThenDeleted)
 {
     Watch();
     const std::string moved = t / "moved";
     ASSERT_EQ(0, std::rename(root.c_str(), moved.c_str()));
     t.File("moved/after-the-move");
     WaitRows(1);
-    ASSERT_EQ(page.Model().Count(), 1);
+    ASSERT_EQ(Count(), 1);
     EXPECT_EQ(Text(0, 4), moved + "/after-the-move");
     ::unlink((moved + "/after-the-move").c_str());
     ::rmdir(moved.c_str());
-    PumpUntil([&] { return drive.Enabled(IDC_START); });
-    EXPECT_EQ(drive.Text(IDC_STATUS), "监控的文件夹已被删除或移走，已停止监控。");
-    EXPECT_FALSE(page.IsWorking());
+    Until([] { return false; }); // until the watch ends
+    EXPECT_TRUE(watch->Take());
+    EXPECT_TRUE(watch->Told(WatchNotice::FolderGone));
 }
 
 // Each row names the process that made the change, by its id and program;
@@ -452,16 +590,15 @@ TEST_F(MonitorPageTest, NamesTheProcess)
 
 // A new folder filled at once: each file is listed once, whether the scan
 // of the folder or its watch saw it first.
-TEST_P(BackendTest, NewFolderFilesListedOnce)
+TEST_P(ChangeSourceTest, NewFolderFilesListedOnce)
 {
     Watch();
     ::mkdir((root + "/new").c_str(), 0755);
     for (int i = 0; i < 300; ++i)
         ::close(::creat((root + "/new/f" + std::to_string(i)).c_str(), 0644));
-    t.File("watched/sentinel"); // changes come in order: once this is listed, all before it were seen
-    PumpUntil([&] { return page.Model().Count() > 0 && Text(0, 4) == root + "/sentinel"; });
+    WaitForSentinel();
     std::map<std::string, int> listed;
-    for (int row = 0; row < page.Model().Count(); ++row)
+    for (int row = 0; row < Count(); ++row)
         ++listed[Text(row, 4)];
     EXPECT_EQ(listed.size(), 302u);
     for (const auto& [path, times] : listed)
@@ -477,14 +614,14 @@ TEST_F(MonitorPageTest, StopEndsRowsAndRestartNumbersFromOne)
     EXPECT_EQ(drive.Text(IDC_STATUS), "已停止监控。");
     EXPECT_TRUE(drive.Enabled(IDC_START));
     EXPECT_TRUE(drive.Enabled(IDC_STOP));
-    t.File("watched/two");
-    drive.Pump(150);
-    EXPECT_EQ(page.Model().Count(), 1);
+    t.File("watched/two"); // never listed: the next run's row comes right after the first
 
     Watch();
     t.File("watched/three");
     WaitRows(2);
     ASSERT_EQ(page.Model().Count(), 2); // the first run's row stays
+    EXPECT_EQ(Text(0, 4), root + "/three");
+    EXPECT_EQ(Text(1, 4), root + "/one");
     EXPECT_EQ(Text(0, 0), "1");
 
     page.RunCommand(ID_CHANGE_CLEAR);

@@ -240,23 +240,4 @@ TEST_F(PermissionPageTest, RowsDetailsOpenAndExportAfterSort)
     EXPECT_EQ(ui.messages.back().icon, ui::BoxIcon::Warning);
 }
 
-TEST(CutAtCharacterTest, Table)
-{
-    const std::string chinese = "用户用户用户用户用户abcdefgh"; // 30 bytes of 3-byte characters, then 8
-    struct Case {
-        std::string text;
-        size_t max;
-        std::string cut;
-    };
-    const Case cases[] = {
-        {chinese, 31, "用户用户用户用户用户a"},
-        {chinese, 29, "用户用户用户用户用"},  // not half a character
-        {"Everyone", 31, "Everyone"},
-        {"abc\xFF\xFE", 4, "abc\xFF"}, // a stray byte counts as one
-        {"", 31, ""},
-    };
-    for (const Case& c : cases)
-        EXPECT_EQ(CutAtCharacter(c.text, c.max), c.cut) << c.text;
-}
-
 } // namespace

@@ -1,4 +1,5 @@
 #include "core/result_row.h"
+#include "core/page_worker.h"
 #include "core/row_queue.h"
 #include "ui/result_model.h"
 #include "ui/row_feed.h"
@@ -119,12 +120,14 @@ TEST(RowQueueTest, NothingLostAcrossThreadsAndOrderKept)
 // come, so a slow walk's rows do not wait for a full batch.
 TEST(RowQueueTest, FewRowsArePassedOnAfterAWhile)
 {
+    static std::chrono::steady_clock::time_point now;
     RowQueue queue;
-    RowSink sink(queue);
+    RowSink sink(queue, [] { return now; });
     sink.Add(RowFor("one"));
+    now += std::chrono::milliseconds(24);
     sink.FlushIfDue();
     EXPECT_TRUE(queue.Take().empty());
-    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    now += std::chrono::milliseconds(1);
     sink.FlushIfDue();
     EXPECT_EQ(queue.Take().size(), 1u);
 }
@@ -204,14 +207,16 @@ TEST(RowFeedTest, DeliversInOrderFinishesOnceAndNothingAfterStop)
     // Stopped while stuck, deaf to the flag: what was found is delivered at
     // once; what the job finds when it comes back reaches nobody.
     arrived.clear();
-    std::promise<void> found, release;
+    std::promise<void> found, release, passedOn;
     std::shared_future<void> released = release.get_future().share();
-    ASSERT_TRUE(feed.Start([&found, released](const std::atomic<bool>&, RowSink& sink) {
+    ASSERT_TRUE(feed.Start([&found, &passedOn, released](const std::atomic<bool>&, RowSink& sink) {
         sink.Add(RowFor("before"));
         sink.Flush();
         found.set_value();
         released.wait();
         sink.Add(RowFor("after"));
+        sink.Flush();
+        passedOn.set_value();
     }));
     found.get_future().wait();
     const auto start = std::chrono::steady_clock::now();
@@ -220,8 +225,7 @@ TEST(RowFeedTest, DeliversInOrderFinishesOnceAndNothingAfterStop)
     EXPECT_FALSE(feed.IsRunning());
     EXPECT_EQ(arrived, std::vector<std::string> {"before"});
     release.set_value();
-    ProcessEventsUntil([] { return false; }, 0);
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    passedOn.get_future().wait(); // the late row is queued: a wake-up would be posted by now
     QCoreApplication::processEvents();
     EXPECT_EQ(arrived, std::vector<std::string> {"before"});
     EXPECT_EQ(finished, 1);
@@ -253,6 +257,35 @@ TEST(RowFeedTest, NoDeliveryFromInsideADelivery)
     ASSERT_TRUE(ProcessEventsUntil([&] { return finished; }));
     EXPECT_GE(batches, 2);
     EXPECT_EQ(deepest, 1);
+}
+
+TEST(PageWorkerTest, StopEndsTheJobBeforeReturning)
+{
+    std::atomic<int> polls {0};
+    std::atomic<bool> returned {false};
+    {
+        PageWorker worker;
+        ASSERT_TRUE(worker.Start([&](const std::atomic<bool>& stop) {
+            while (!stop) {
+                ++polls;
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            }
+            returned = true;
+        }));
+        EXPECT_FALSE(worker.Start([](const std::atomic<bool>&) {})); // one job at a time
+        while (polls == 0)
+            std::this_thread::yield();
+        worker.Stop();
+        EXPECT_TRUE(returned);
+        EXPECT_FALSE(worker.IsRunning());
+        ASSERT_TRUE(worker.Start([&](const std::atomic<bool>& stop) {
+            returned = false;
+            while (!stop)
+                std::this_thread::yield();
+            returned = true;
+        }));
+    } // destroying the worker, as closing a page does, ends the job
+    EXPECT_TRUE(returned);
 }
 
 } // namespace

@@ -25,7 +25,7 @@ namespace {
 
 using namespace res;
 
-TEST(WordsProcTest, GetBetween)
+TEST(DocumentTextTest, TextBetween)
 {
     struct Case {
         const char *text, *open, *close, *between;
@@ -44,7 +44,7 @@ TEST(WordsProcTest, GetBetween)
         EXPECT_EQ(TextBetween(c.text, c.open, c.close), c.between) << c.text;
 }
 
-TEST(WordsProcTest, Split)
+TEST(DocumentTextTest, Split)
 {
     struct Case {
         const char *text, *separator;

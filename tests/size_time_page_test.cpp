@@ -16,9 +16,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <filesystem>
 #include <future>
 #include <fstream>
+#include <thread>
 
 #include <sys/mount.h>
 #include <sys/stat.h>
@@ -334,14 +336,18 @@ TEST_F(SizeTimePageTest, StopEndsTheRunAndNothingFollows)
 // finds one row, then blocks, deaf to the stop flag, until let go.
 class StuckWalkPage : public SizeTimePage {
 public:
-    void StartStuck(std::shared_future<void> release)
+    // `latePassedOn` counts the walks that passed on their late row.
+    void StartStuck(std::shared_future<void> release, std::atomic<int>& latePassedOn)
     {
-        LaunchWalk("/stuck/", [release](const std::atomic<bool>&, WalkProgress& progress, RowSink& sink) {
+        LaunchWalk("/stuck/", [release, &latePassedOn](const std::atomic<bool>&, WalkProgress& progress,
+                                                       RowSink& sink) {
             ++progress.m_files;
             sink.Add({"/stuck/first", 1, 1, {}, 0, kFileRow});
             sink.Flush();
             release.wait();
             sink.Add({"/stuck/late", 1, 1, {}, 0, kFileRow});
+            sink.Flush();
+            ++latePassedOn;
         });
     }
 };
@@ -350,6 +356,7 @@ TEST_F(SizeTimePageTest, StopAndClosingNeverWaitOnAStuckWalk)
 {
     std::promise<void> release;
     const std::shared_future<void> released = release.get_future().share();
+    std::atomic<int> latePassedOn {0};
     bool letGo = false;
     const auto letThemGo = [&] {
         if (!std::exchange(letGo, true))
@@ -365,7 +372,7 @@ TEST_F(SizeTimePageTest, StopAndClosingNeverWaitOnAStuckWalk)
             stuckDrive.Pump(5);
         return stuck.Model().Count() == 1;
     };
-    stuck.StartStuck(released);
+    stuck.StartStuck(released, latePassedOn);
     ASSERT_TRUE(firstRow());
 
     auto start = std::chrono::steady_clock::now();
@@ -377,11 +384,11 @@ TEST_F(SizeTimePageTest, StopAndClosingNeverWaitOnAStuckWalk)
     EXPECT_EQ(ui.messages.back().text, "一共扫描文件夹:0个，文件1个。\n\n发现符合要求的条目数:1个。");
 
     // Stuck again, and another page closed under its own stuck walk.
-    stuck.StartStuck(released);
+    stuck.StartStuck(released, latePassedOn);
     ASSERT_TRUE(firstRow());
     auto closing = std::make_unique<StuckWalkPage>();
     closing->Create(IDD_SIZE_TIME_PAGE, nullptr);
-    closing->StartStuck(released);
+    closing->StartStuck(released, latePassedOn);
     start = std::chrono::steady_clock::now();
     closing.reset();
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(100));
@@ -389,7 +396,9 @@ TEST_F(SizeTimePageTest, StopAndClosingNeverWaitOnAStuckWalk)
     // Let them go: what they find now reaches no list.
     stuck.StopSearch();
     letThemGo();
-    stuckDrive.Pump(100);
+    while (latePassedOn < 3) // the three walks left stuck
+        std::this_thread::yield();
+    QApplication::processEvents(); // a wake-up for the late rows would be waiting now
     EXPECT_EQ(stuck.Model().Count(), 1);
     EXPECT_EQ(stuck.Model().Text(0, 1), "first");
 }

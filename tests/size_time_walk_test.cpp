@@ -30,7 +30,7 @@ TEST(DeriveFilterTest, Table)
     }
 }
 
-TEST(MyFileTest, SizeInKBAndExtension)
+TEST(FileMatchingTest, SizeInKBAndExtension)
 {
     const std::pair<uint64_t, int64_t> sizes[] = {
         {0, 0}, {1, 1}, {1024, 1}, {1025, 2}, {5ull << 30, 5 * 1024 * 1024}};

@@ -57,7 +57,7 @@ void RowQueue::SetWakeUp(WakeUp wakeUp)
 void RowSink::Add(ResultRow&& row)
 {
     if (m_batch.empty())
-        m_firstWaiting = std::chrono::steady_clock::now();
+        m_firstWaiting = m_now();
     m_batch.push_back(std::move(row));
     if (m_batch.size() >= kBatchRows)
         Flush();
@@ -65,7 +65,7 @@ void RowSink::Add(ResultRow&& row)
 
 void RowSink::FlushIfDue()
 {
-    if (!m_batch.empty() && std::chrono::steady_clock::now() - m_firstWaiting >= kMaxWait)
+    if (!m_batch.empty() && m_now() - m_firstWaiting >= kMaxWait)
         Flush();
 }
 

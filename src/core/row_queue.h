@@ -43,7 +43,9 @@ private:
 // enough are waiting or they have waited long enough.
 class RowSink {
 public:
-    explicit RowSink(RowQueue& queue) : m_queue(queue) {}
+    using Now = std::chrono::steady_clock::time_point (*)();
+    // `now` tells how long rows have waited; tests give their own.
+    explicit RowSink(RowQueue& queue, Now now = &std::chrono::steady_clock::now) : m_queue(queue), m_now(now) {}
     ~RowSink() { Flush(); }
 
     void Add(ResultRow&& row);
@@ -58,6 +60,7 @@ private:
     static constexpr std::chrono::milliseconds kMaxWait {25};
 
     RowQueue& m_queue;
+    Now m_now;
     std::vector<ResultRow> m_batch;
     std::chrono::steady_clock::time_point m_firstWaiting;
 };

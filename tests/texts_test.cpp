@@ -1,3 +1,4 @@
+#include "core/display_text.h"
 #include "core/file_matching.h"
 #include "core/time_text.h"
 #include "fake_ui.h"
@@ -152,7 +153,7 @@ TEST(LocalTimeTest, MatchesTheSystemAroundEveryChangeOfOffset)
     }
 }
 
-TEST(FileTimeToSecondsTest, ConvertsStatxTimes)
+TEST(FileStampTest, ConvertsStatxTimes)
 {
     struct Case {
         platform::FileStamp stamp;
@@ -167,6 +168,25 @@ TEST(FileTimeToSecondsTest, ConvertsStatxTimes)
     };
     for (const Case& c : cases)
         EXPECT_EQ(FileTimeToSeconds(c.stamp), c.expected) << c.stamp.seconds;
+}
+
+TEST(CutAtCharacterTest, Table)
+{
+    const std::string chinese = "用户用户用户用户用户abcdefgh"; // 30 bytes of 3-byte characters, then 8
+    struct Case {
+        std::string text;
+        size_t max;
+        std::string cut;
+    };
+    const Case cases[] = {
+        {chinese, 31, "用户用户用户用户用户a"},
+        {chinese, 29, "用户用户用户用户用"},  // not half a character
+        {"Everyone", 31, "Everyone"},
+        {"abc\xFF\xFE", 4, "abc\xFF"}, // a stray byte counts as one
+        {"", 31, ""},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(CutAtCharacter(c.text, c.max), c.cut) << c.text;
 }
 
 } // namespace

@@ -19,7 +19,7 @@ namespace {
 
 // Everything that can stand in the way of removing a tree, and two things
 // that lie outside it and must survive.
-TEST(DeleteTreeTest, RemovesHostileTreeAndNothingOutside)
+TEST(DeletionTest, RemovesHostileTreeAndNothingOutside)
 {
     TempTree t;
     const std::string outside = t.Folder("outside");
@@ -49,7 +49,7 @@ TEST(DeleteTreeTest, RemovesHostileTreeAndNothingOutside)
         GTEST_SKIP() << "immutable and append-only flags cannot be set here; the rest passed";
 }
 
-TEST(DeleteTreeTest, RemovesWhatItIsAskedAndRefusesTheRest)
+TEST(DeletionTest, RemovesWhatItIsAskedAndRefusesTheRest)
 {
     TempTree t;
     const std::string root = t.Root() + "/";
@@ -76,7 +76,7 @@ TEST(DeleteTreeTest, RemovesWhatItIsAskedAndRefusesTheRest)
     EXPECT_TRUE(Exists(folder));
 }
 
-TEST(DeleteTreeTest, StopsAtAnotherFileSystem)
+TEST(DeletionTest, StopsAtAnotherFileSystem)
 {
     SKIP_UNLESS_ROOT();
     TempTree t;
@@ -94,7 +94,7 @@ TEST(DeleteTreeTest, StopsAtAnotherFileSystem)
     EXPECT_TRUE(DeleteFound(root, tree, IdOf(tree)));
 }
 
-TEST(DeleteFoundTest, OnlyTheObjectTheSearchSaw)
+TEST(DeletionTest, OnlyTheObjectTheSearchSaw)
 {
     TempTree t;
     const std::string root = t.Folder("root") + "/";
@@ -119,7 +119,7 @@ TEST(DeleteFoundTest, OnlyTheObjectTheSearchSaw)
 // link that was there all along, a folder swapped for a link after the
 // search, or "..". Each names the very object outside, so only refusing
 // to follow anything keeps it.
-TEST(DeleteFoundTest, NeverReachesOutsideTheSearchedFolder)
+TEST(DeletionTest, NeverReachesOutsideTheSearchedFolder)
 {
     TempTree t;
     const std::string root = t.Folder("root") + "/";
@@ -157,7 +157,7 @@ TEST(DeleteFoundTest, NeverReachesOutsideTheSearchedFolder)
 // A FIFO and a device node in an append-only folder cannot be removed; the
 // deletion must fail without opening them (an open blocks on a FIFO and
 // can set off a device).
-TEST(DeleteFoundTest, NeverOpensSpecialFiles)
+TEST(DeletionTest, NeverOpensSpecialFiles)
 {
     SKIP_UNLESS_ROOT();
     TempTree t;
@@ -188,7 +188,7 @@ TEST(DeleteFoundTest, NeverOpensSpecialFiles)
 // While the tree is removed, another thread keeps exchanging one of its
 // folders with a link to a folder outside. Whatever the timing, nothing
 // outside may go.
-TEST(DeleteTreeTest, SwappedLinkNeverLeadsOutside)
+TEST(DeletionTest, SwappedLinkNeverLeadsOutside)
 {
     TempTree t;
     const std::string canary = t.Folder("canary");
