@@ -31,6 +31,9 @@ public:
     virtual void Due(bool ending) { (void)ending; }
 };
 
+// What a wait on the kernel's notifier means for a batch.
+ChangeSource::Batch BatchOf(platform::WakeUp::Wait wait);
+
 // The best way `backend` allows for `tree`, watching already; null when
 // none can (said through the tree).
 std::unique_ptr<ChangeSource> MakeChangeSource(WatchBackend backend, WatchedTree& tree, const platform::WakeUp& wake);

@@ -29,16 +29,9 @@ void DirectoryWatcher::Begin(const std::atomic<bool>& stop)
 ChangeSource::Batch DirectoryWatcher::Read(const std::atomic<bool>& stop)
 {
     m_changes.clear();
-    switch (m_notifier.Read(m_changes, MillisecondsToNextDeadline())) {
-    case platform::WakeUp::Wait::Failed:
-        return Batch::Failed;
-    case platform::WakeUp::Wait::Interrupted:
-        return Batch::Interrupted;
-    case platform::WakeUp::Wait::Timeout:
-        return Batch::Timeout;
-    case platform::WakeUp::Wait::Ready:
-        break;
-    }
+    const Batch batch = BatchOf(m_notifier.Read(m_changes, MillisecondsToNextDeadline()));
+    if (batch != Batch::Ready)
+        return batch;
     return HandleAll(stop) ? Batch::Ready : Batch::Ended;
 }
 

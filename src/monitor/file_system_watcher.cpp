@@ -59,16 +59,9 @@ ChangeSource::Batch FileSystemWatcher::Read(const std::atomic<bool>& stop)
     bool overflowed = false;
     // At least once a second: a watched folder that was removed is noticed
     // only by looking.
-    switch (m_notifier.Read(m_changes, overflowed, 1000)) {
-    case platform::WakeUp::Wait::Failed:
-        return Batch::Failed;
-    case platform::WakeUp::Wait::Interrupted:
-        return Batch::Interrupted;
-    case platform::WakeUp::Wait::Timeout:
-        return Batch::Timeout;
-    case platform::WakeUp::Wait::Ready:
-        break;
-    }
+    const Batch batch = BatchOf(m_notifier.Read(m_changes, overflowed, 1000));
+    if (batch != Batch::Ready)
+        return batch;
     HandleAll(stop);
     if (overflowed) {
         qCWarning(lcWatch) << "the kernel's queue of changes overflowed: changes were lost; walking the tree again";

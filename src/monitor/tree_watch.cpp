@@ -23,6 +23,22 @@ const char* NoticeText(WatchNotice notice)
     return "";
 }
 
+ChangeSource::Batch BatchOf(platform::WakeUp::Wait wait)
+{
+    using Batch = ChangeSource::Batch;
+    switch (wait) {
+    case platform::WakeUp::Wait::Failed:
+        return Batch::Failed;
+    case platform::WakeUp::Wait::Interrupted:
+        return Batch::Interrupted;
+    case platform::WakeUp::Wait::Timeout:
+        return Batch::Timeout;
+    case platform::WakeUp::Wait::Ready:
+        break;
+    }
+    return Batch::Ready;
+}
+
 std::unique_ptr<ChangeSource> MakeChangeSource(WatchBackend backend, WatchedTree& tree, const platform::WakeUp& wake)
 {
     if (backend != WatchBackend::PerFolder) {
