@@ -261,6 +261,8 @@ TEST(CommandLineTest, BadOptionsAndValuesSayWhatIsWrong)
     TempTree t;
     t.Folder("tree");
     const std::string tree = t / "tree";
+    const std::string report = t.File("report.txt", "kept");
+    t.Link(report, "link-to-report");
     const std::string findHelp = "Try 'veskor-lumivo find --help' for more information.\n";
     struct Case {
         std::vector<std::string> words;
@@ -288,9 +290,13 @@ TEST(CommandLineTest, BadOptionsAndValuesSayWhatIsWrong)
          "结束时间[2020-13-1 0:0:0]超出范围：年份不能早于1900，月为1-12，日为1-31，时为0-23，分和秒为0-59，请返回检查！\n"},
         {{"find", t / "missing"}, 2, "输入路径不正确，请输入正确的路径！\n"},
         {{"find", tree, "-o", "/proc/no/such/file.txt"}, 1, "保存失败！位置[/proc/no/such/file.txt]。\n"},
+        // A link at the name (as /dev/stdout is) is never replaced.
+        {{"find", tree, "-o", t / "link-to-report"}, 1, "保存失败！位置[" + t / "link-to-report" + "]。\n"},
         {{"perm", tree}, 2,
          "veskor-lumivo perm: option '--account' is required\nTry 'veskor-lumivo perm --help' for more information.\n"},
         {{"perm", t / "missing", "-a", "nobody"}, 2, "输入路径不正确，请输入正确的路径！\n"},
+        {{"perm", tree, "-a", "no-such-user-3f9a"}, 2,
+         "veskor-lumivo perm: no user or group 'no-such-user-3f9a'\nTry 'veskor-lumivo perm --help' for more information.\n"},
         {{"watch", tree, "--backend=dnotify"}, 2,
          "veskor-lumivo watch: invalid argument 'dnotify' for '--backend'\nValid arguments are: auto, fanotify, "
          "inotify\nTry 'veskor-lumivo watch --help' for more information.\n"},
@@ -305,6 +311,14 @@ TEST(CommandLineTest, BadOptionsAndValuesSayWhatIsWrong)
         EXPECT_EQ(run.status, c.status) << shown;
         EXPECT_EQ(run.err, c.err) << shown;
     }
+    EXPECT_EQ(ReadBytes(report), "kept");
+
+    // "-o -" is standard output.
+    t.File("tree/a.php");
+    const CommandRun dash = RunCommand(t.Root(), {"find", tree, "-o", "-", "--encoding=utf-8"});
+    EXPECT_EQ(dash.status, 0) << dash.err;
+    EXPECT_NE(dash.out.find("\ta.php\t"), std::string::npos) << dash.out;
+    EXPECT_FALSE(Exists("-")); // no file of that name in the working folder
 }
 
 TEST(CommandLineTest, OptionsAreReadTheGnuWay)

@@ -227,4 +227,22 @@ TEST(DeletionTest, SwappedLinkNeverLeadsOutside)
     EXPECT_GT(rounds, 0);
 }
 
+// A device node is never deleted, found itself or inside a found folder:
+// a search of "/" for "null" must leave /dev/null.
+TEST(DeletionTest, NeverADeviceNode)
+{
+    SKIP_UNLESS_ROOT();
+    TempTree t;
+    const std::string root = t.Root() + "/";
+    const std::string node = t / "null";
+    ASSERT_EQ(0, ::mknod(node.c_str(), S_IFCHR | 0666, makedev(1, 3)));
+    const std::string folder = t.Folder("dev");
+    const std::string inside = folder + "/zero";
+    ASSERT_EQ(0, ::mknod(inside.c_str(), S_IFCHR | 0666, makedev(1, 5)));
+    EXPECT_FALSE(DeleteFound(root, node, IdOf(node)));
+    EXPECT_FALSE(DeleteFound(root, folder, IdOf(folder)));
+    EXPECT_TRUE(Exists(node));
+    EXPECT_TRUE(Exists(inside));
+}
+
 } // namespace

@@ -9,6 +9,9 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cstring>
 #include <functional>
 #include <string>
@@ -19,7 +22,11 @@ namespace {
 // Catches what the program logs while it lives.
 class CapturedMessages {
 public:
-    CapturedMessages() { m_previous = qInstallMessageHandler(&CapturedMessages::Handle); }
+    CapturedMessages()
+    {
+        s_messages.clear();
+        m_previous = qInstallMessageHandler(&CapturedMessages::Handle);
+    }
     ~CapturedMessages() { qInstallMessageHandler(m_previous); }
 
     // The messages of `category` at `type`, each as "text".
@@ -97,6 +104,25 @@ TEST(DiagnosticsTest, FailuresAreLoggedWithPathAndReason)
     for (const auto& e : expected)
         EXPECT_EQ(captured.Of(e.category, QtWarningMsg), std::vector<std::string> {e.text}) << e.category;
     EXPECT_TRUE(captured.Of("vsk.walk", QtDebugMsg).empty());
+}
+
+// A log line refused at the day's name says what stands there.
+TEST(DiagnosticsTest, LogRefusalNamesWhatStandsAtTheName)
+{
+    CapturedMessages captured;
+    FakeUi ui;
+    TempTree t;
+    OperationLog log(t.Root() + "/", ui);
+    const std::string day = t / FormatDay(ui.now) + ".log";
+    t.Link(t / "elsewhere", FormatDay(ui.now) + ".log");
+    EXPECT_EQ(log.Write("1\t新增\tx", true, true), 0);
+    ::unlink(day.c_str());
+    ASSERT_EQ(0, ::mkfifo(day.c_str(), 0600));
+    EXPECT_EQ(log.Write("2\t新增\tx", true, true), 0);
+    EXPECT_EQ(captured.Of("vsk.log", QtWarningMsg),
+              (std::vector<std::string> {"line not written to " + day + " : a symbolic link stands at that name",
+                                         "line not written to " + day
+                                             + " : something other than a file stands at that name"}));
 }
 
 TEST(DiagnosticsTest, FailedDownloadIsLogged)

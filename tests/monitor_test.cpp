@@ -12,7 +12,9 @@
 
 #include <chrono>
 #include <cstdio>
+#include <grp.h>
 #include <sys/mount.h>
+#include <sys/stat.h>
 #include <sys/prctl.h>
 #include <sys/wait.h>
 #include <sys/resource.h>
@@ -66,6 +68,28 @@ TEST(LogTest, OneGbkFilePerDayWithStampedLines)
     ASSERT_EQ(0, std::rename((t / "2020-3-6.log.tmp").c_str(), (t / "2020-3-6.log").c_str()));
     EXPECT_EQ(log.Write("10\t删除\t/srv/c", true, true), 0);
     EXPECT_EQ(ReadBytes(target), "untouched");
+}
+
+// The names logged are not for every local user: the folder and its files
+// are the owner's and the group's only (root's: the group adm).
+TEST(LogTest, ReadableByOwnerAndGroupOnly)
+{
+    FakeUi ui;
+    TempTree t;
+    OperationLog log(t / "state/veskor-lumivo/log/", ui);
+    const mode_t mask = ::umask(022);
+    log.MakeFolder();
+    EXPECT_EQ(log.Write("1\t新增\t/srv/a", true, true), 1);
+    ::umask(mask);
+    struct stat folder {}, file {};
+    ASSERT_EQ(0, ::stat((t / "state/veskor-lumivo/log").c_str(), &folder));
+    ASSERT_EQ(0, ::stat((t / "state/veskor-lumivo/log/" + FormatDay(ui.now) + ".log").c_str(), &file));
+    EXPECT_EQ(folder.st_mode & 07777, 0750u);
+    EXPECT_EQ(file.st_mode & 07777, 0640u);
+    if (::geteuid() == 0 && ::getgrnam("adm")) {
+        EXPECT_EQ(folder.st_gid, ::getgrnam("adm")->gr_gid);
+        EXPECT_EQ(file.st_gid, ::getgrnam("adm")->gr_gid);
+    }
 }
 
 // A line the disk has no room for leaves no part of it behind.

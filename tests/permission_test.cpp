@@ -128,6 +128,13 @@ TEST(PermissionWalkTest, ListsWhatNamesTheAccountAndWalksEverything)
     SetAcl(t / "plain/inner/file", "u::rw-,u:nobody:r--,g::---,m::r--,o::---");
     t.File("plain/other");
     Own(t / "plain/other", 0, 0, 0600);
+    // Links have no list of their own: none is read through them, to a
+    // listed file inside or to one outside the tree.
+    TempTree elsewhere;
+    const std::string outside = elsewhere.File("secret");
+    SetAcl(outside, "u::rw-,u:nobody:r--,g::---,m::r--,o::---");
+    t.Link(t / "plain/inner/file", "plain/link-inside");
+    t.Link(outside, "plain/link-outside");
 
     RowQueue queue;
     WalkProgress progress;
@@ -142,7 +149,14 @@ TEST(PermissionWalkTest, ListsWhatNamesTheAccountAndWalksEverything)
     EXPECT_EQ(rows[0].kind, kPermissionFolderRow);
     EXPECT_EQ(rows[1].Path(), t / "plain/inner/file");
     EXPECT_EQ(progress.m_folders.load(), 2);
-    EXPECT_EQ(progress.m_files.load(), 2);
+    EXPECT_EQ(progress.m_files.load(), 4);
+
+    // An id names what its user or group would.
+    {
+        RowSink sink(queue);
+        WalkPermission(t.Root() + "/", "65534", stop, progress, sink);
+    }
+    EXPECT_EQ(queue.Take().size(), 2u);
 
     RowSink sink(queue);
     WalkPermission(t.Root() + "/", "no-such-account-3f9a", stop, progress, sink);

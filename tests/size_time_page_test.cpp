@@ -249,16 +249,35 @@ TEST_F(SizeTimePageTest, ExportAsksBeforeReplacingAndReportsFailure)
     EXPECT_EQ(ui.messages.back().icon, BoxIcon::Information);
     EXPECT_EQ(ReadBytes(existing), "old");
 
-    // A dangling link at the name is asked about too, and then replaced:
-    // its target is never created.
-    const std::string dangling = t.Link(t / "target-elsewhere", "dangling.txt");
+    // A link at the name (a dangling one, or one such as /dev/stdout) is
+    // asked about too, and then refused: neither it nor its target changes.
+    const std::string target = t / "target-elsewhere";
+    const std::string dangling = t.Link(target, "dangling.txt");
     ui.savePath = dangling;
     ui.answerYes = true;
     page.Export();
     EXPECT_EQ(ui.messages.at(ui.messages.size() - 2).text, "文件[" + dangling + "]已经存在，是否覆盖？");
-    EXPECT_EQ(ui.messages.back().text, "保存成功！位置[" + dangling + "]。");
-    EXPECT_FALSE(Exists(t / "target-elsewhere"));
-    EXPECT_NE(ReadBytes(dangling).find("a.txt"), std::string::npos);
+    EXPECT_EQ(ui.messages.back().text, "保存失败！位置[" + dangling + "]。");
+    EXPECT_FALSE(Exists(target));
+    struct stat link {};
+    EXPECT_TRUE(::lstat(dangling.c_str(), &link) == 0 && S_ISLNK(link.st_mode));
+
+    // A file another user planted with every permission bit: the report
+    // takes the default mode, not the planted one.
+    if (::geteuid() == 0) {
+        const std::string planted = t.File("planted.txt", "old");
+        ASSERT_EQ(0, ::chown(planted.c_str(), 65534, 65534));
+        ASSERT_EQ(0, ::chmod(planted.c_str(), 06777));
+        ui.savePath = planted;
+        const mode_t mask = ::umask(022);
+        page.Export();
+        ::umask(mask);
+        EXPECT_EQ(ui.messages.back().text, "保存成功！位置[" + planted + "]。");
+        struct stat report {};
+        ASSERT_EQ(0, ::stat(planted.c_str(), &report));
+        EXPECT_EQ(report.st_mode & 07777, 0644u);
+        EXPECT_EQ(report.st_uid, 0u);
+    }
 
     // A FIFO at the name is never written to (that would block) or replaced.
     const std::string fifo = t / "fifo.txt";

@@ -191,26 +191,37 @@ TEST(SizeTimeWalkTest, LinksOddNamesAndLongPaths)
     }
 }
 
-// A kernel pseudo file system mounted in the tree is not entered; a walk
-// that starts on one walks it.
+// A kernel pseudo file system mounted in the tree, the device folder among
+// them, is not entered; a walk that starts on one walks it. A plain tmpfs
+// is entered.
 TEST(SizeTimeWalkTest, PseudoFileSystemsOnlyWhenSearchedThemselves)
 {
     SKIP_UNLESS_ROOT();
-    TempTree t;
-    t.Folder("tree");
-    t.File("tree/site.php");
-    const std::string proc = t.Folder("tree/proc");
-    if (::mount("proc", proc.c_str(), "proc", 0, nullptr) != 0)
-        GTEST_SKIP() << "cannot mount proc here";
-    WalkProgress progress;
-    const std::vector<ResultRow> rows = Walk(Everything(t / "tree/"), &progress);
-    const std::string self = proc + "/self/";
-    const size_t inProc = Walk(Everything(self)).size();
-    ::umount2(proc.c_str(), MNT_DETACH);
-    ASSERT_EQ(rows.size(), 1u);
-    EXPECT_EQ(rows[0].Name(), "site.php");
-    EXPECT_EQ(progress.m_folders.load(), 1); // the mount point is met, not entered
-    EXPECT_GT(inProc, 10u);
+    struct Case {
+        const char* type;
+        const char* inside; // a folder with files, where the walk may start
+        bool entered;
+    };
+    const Case cases[] = {{"proc", "self/", false}, {"devtmpfs", "", false}, {"tmpfs", "", true}};
+    for (const Case& c : cases) {
+        TempTree t;
+        t.Folder("tree");
+        t.File("tree/site.php");
+        const std::string mount = t.Folder("tree/mounted");
+        if (::mount("none", mount.c_str(), c.type, 0, nullptr) != 0) {
+            ADD_FAILURE() << "cannot mount " << c.type << " here";
+            continue;
+        }
+        if (std::string(c.type) == "tmpfs")
+            t.File("tree/mounted/page.php");
+        WalkProgress progress;
+        const std::vector<ResultRow> rows = Walk(Everything(t / "tree/"), &progress);
+        const size_t inside = Walk(Everything(mount + "/" + c.inside)).size();
+        ::umount2(mount.c_str(), MNT_DETACH);
+        EXPECT_EQ(rows.size(), c.entered ? 2u : 1u) << c.type;
+        EXPECT_EQ(progress.m_folders.load(), 1) << c.type; // the mount point is met either way
+        EXPECT_GE(inside, 1u) << c.type;
+    }
 }
 
 // The order a single thread walking depth first gives: each folder as the

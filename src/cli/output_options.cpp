@@ -6,7 +6,7 @@
 std::vector<CommandOption> OutputOptions()
 {
     return {
-        {"export", 'o', "FILE", "write the rows to FILE as the page exports them\n(GBK, CR LF) instead of to standard output"},
+        {"export", 'o', "FILE", "write the rows to FILE as the page exports them\n(GBK, CR LF) instead of to standard output;\nonly a regular file is replaced; \"-\": standard output"},
         {"encoding", 0, "ENC", "standard output in utf-8 or gbk (utf-8 on a\nterminal, gbk otherwise)"},
         {"help", 0, nullptr, "show this help and exit"},
     };
@@ -27,6 +27,7 @@ std::unique_ptr<RowOutput> MakeOutput(const Arguments& arguments, const std::str
         cli::BadOption(command, "option '--export' needs a file name");
         return nullptr;
     }
-    return std::make_unique<RowOutput>(encoding == "gbk" ? Encoding::Gbk : Encoding::Utf8,
-                                       exportPath.value_or(""), header);
+    // "-" is standard output, as for the other tools.
+    const std::string file = exportPath && *exportPath != "-" ? *exportPath : "";
+    return std::make_unique<RowOutput>(encoding == "gbk" ? Encoding::Gbk : Encoding::Utf8, file, header);
 }

@@ -4,6 +4,7 @@
 
 #include "core/input_problem.h"
 #include "core/walk_progress.h"
+#include "permission/access_match.h"
 #include "permission/permission_rows.h"
 #include "permission/permission_walk.h"
 
@@ -17,7 +18,7 @@ const cli::CommandSpec kPerm {
     .summary = "List every file and folder below FOLDER whose access list holds an entry\n"
                "for the user or group NAME, as the permission page does.",
     .options = {
-        {"account", 'a', "NAME", "the user or group: a name, or Everyone, SYSTEM,\nAdministrators, Users, Guests"},
+        {"account", 'a', "NAME", "the user or group: a name or a numeric id, or\nEveryone, SYSTEM, Administrators, Users, Guests"},
     },
     .notes = "Exit status: 0 done, 1 the export failed, 2 bad options or values.\n",
 };
@@ -35,6 +36,8 @@ int PermCommand(const std::vector<std::string>& words)
     const std::optional<std::string> account = arguments.Value("account");
     if (!account || account->empty())
         return cli::BadOption("perm", "option '--account' is required");
+    if (!IsKnown(ResolveAccount(*account)))
+        return cli::BadOption("perm", "no user or group '" + *account + "'");
     const PermissionSearch search = PreparePermissionSearch(line->folder);
     if (search.problem)
         return cli::BadValue(search.problem->text);

@@ -2,10 +2,14 @@
 
 #include "core/time_text.h"
 
+#include <cstdint>
+#include <optional>
 #include <string>
 
 // The operation log: one GBK file a day in its folder, named by the day
-// ("2020-3-5.log"), a line per call, stamped. Each line is opened, appended
+// ("2020-3-5.log"), a line per call, stamped. The folder is made 0750 and
+// the files 0640, owned by the group adm when root writes them, as
+// Debian keeps logs: the names logged are not for every local user. Each line is opened, appended
 // and closed on its own, so the file is complete at every moment for
 // whoever reads it.
 class OperationLog {
@@ -19,6 +23,9 @@ public:
     // nothing is reported.
     int Write(const std::string& text, bool newLine, bool allowRepeat);
     const std::string& Folder() const { return m_folder; }
+    // Makes the folder, and any missing above it, as the files are made:
+    // readable by the owner and the group only (root's by the group adm).
+    void MakeFolder();
 
     // Where the daily logs go: "log/" beside the program in its build
     // folder; once installed /var/log/veskor-lumivo/ for root, else
@@ -29,4 +36,5 @@ private:
     std::string m_lastLine;
     std::string m_folder;
     Clock& m_clock;
+    std::optional<uint32_t> m_group; // of the folder and the files made
 };

@@ -1,6 +1,7 @@
 #include "monitor/watch_session.h"
 
-#include "platform/file_write.h"
+#include <utility>
+
 
 WatchSession::WatchSession(std::string folder, WatchBackend backend, Settings settings, std::string logFolder,
                            Clock& clock)
@@ -46,7 +47,7 @@ bool WatchSession::Keep(ResultRow& row)
     if (m_inUse.log) {
         // Made when first needed: a log that is never written leaves no folder.
         if (!std::exchange(m_logFolderMade, true))
-            platform::MakeFolder(m_log.Folder());
+            m_log.MakeFolder();
         m_log.Write(ChangeLogLine(row), true, true);
     }
     if (m_inUse.autoClear && ClearsList(row))

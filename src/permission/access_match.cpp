@@ -3,6 +3,8 @@
 #include "core/display_text.h"
 #include "platform/accounts.h"
 
+#include <charconv>
+
 AccountIdentity ResolveAccount(const std::string& account)
 {
     const std::string lower = LowerAscii(account);
@@ -16,7 +18,21 @@ AccountIdentity ResolveAccount(const std::string& account)
         return {false, std::nullopt, platform::LookUpGroupId("users")};
     if (lower == "guests")
         return {false, std::nullopt, platform::LookUpGroupId("nogroup")};
-    return {false, platform::LookUpUserId(account), platform::LookUpGroupId(account)};
+    AccountIdentity named {false, platform::LookUpUserId(account), platform::LookUpGroupId(account)};
+    if (named.uid || named.gid)
+        return named;
+    // A number that names no account is an id, of a user and of a group,
+    // as chown and getfacl take it.
+    uint32_t id = 0;
+    const auto [end, error] = std::from_chars(account.data(), account.data() + account.size(), id);
+    if (!account.empty() && error == std::errc() && end == account.data() + account.size())
+        return {false, id, id};
+    return named;
+}
+
+bool IsKnown(const AccountIdentity& account)
+{
+    return account.everyone || account.uid || account.gid;
 }
 
 bool HoldsEntry(const std::vector<platform::AclEntry>& entries, const AccountIdentity& account)

@@ -18,8 +18,11 @@ struct AccountIdentity {
 // "Everyone" is everyone, "SYSTEM" the user root, "Administrators" the
 // group root, "Users" the group users and "Guests" the group nogroup, in
 // any letter case; any other text is looked up as a user name and as a
-// group name. A name that is neither stands for nobody.
+// group name; a number that is neither is a user id and a group id. Any
+// other text stands for nobody.
 AccountIdentity ResolveAccount(const std::string& account);
+// Whether the account stands for anybody.
+bool IsKnown(const AccountIdentity& account);
 
 // Whether an entry of the list names the account: any entry counts, allow
 // or deny, inherited or default, whatever it grants, except that a base

@@ -12,11 +12,13 @@ void WalkPermission(const std::string& folder, const std::string& account, const
                     WalkProgress& progress, RowSink& sink)
 {
     const AccountIdentity identity = ResolveAccount(account);
-    const bool nobody = !identity.everyone && !identity.uid && !identity.gid;
+    const bool nobody = !IsKnown(identity);
     WalkTree(folder, 200, stop, progress, sink,
              [&](FolderNames& parent, int folderFd, const platform::FolderEntry& entry, ResultRow& row) {
-                 if (nobody)
-                     return false; // an unknown account: the tree is only counted
+                 // An unknown account: the tree is only counted. A link has
+                 // no access list of its own, and none is read through it.
+                 if (nobody || entry.isLink)
+                     return false;
                  thread_local std::vector<platform::AclEntry> entries;
                  if (!platform::ReadAccessEntries(folderFd, entry.name, entry, entries)) {
                      qCWarning(lcAcl).noquote() << "access list not read" << ShownPath(parent.Folder() + entry.name) << ":"

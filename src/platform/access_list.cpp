@@ -134,13 +134,13 @@ bool ReadEntries(int folderFd, const std::string& name, uint32_t mode, uint32_t 
 
 bool ReadAccessEntries(int folderFd, const std::string& name, const FolderEntry& info, std::vector<AclEntry>& entries)
 {
-    if (!info.isLink)
-        return ReadEntries(folderFd, name, info.mode, info.uid, info.gid, info.isFolder, entries);
-    struct statx target {};
-    if (::statx(folderFd, name.c_str(), AT_STATX_DONT_SYNC, STATX_MODE | STATX_UID | STATX_GID, &target) != 0)
-        return false;
-    return ReadEntries(folderFd, name, target.stx_mode, target.stx_uid, target.stx_gid, S_ISDIR(target.stx_mode),
-                       entries);
+    // A link has no access list of its own on Linux; what it leads to is
+    // another entry, maybe outside the tree, and is never read through it.
+    if (info.isLink) {
+        entries.clear();
+        return true;
+    }
+    return ReadEntries(folderFd, name, info.mode, info.uid, info.gid, info.isFolder, entries);
 }
 
 void ReadAttributesThroughProc(bool on)

@@ -20,8 +20,8 @@ struct AclEntry {
 // The entries of `name` in the open folder `folderFd`, described by the
 // listing as `info`: the owner, owning group, named users, named groups
 // and other of its access list, then, for a folder, those of its default
-// list. The mask names nobody and is left out. A link is read through to
-// what it leads to. Only a path with an extended access list costs more
+// list. The mask names nobody and is left out. A link has none (no
+// entries), and is never read through. Only a path with an extended access list costs more
 // than one call: without one, the three base entries come from `info`.
 // False when the list cannot be read.
 bool ReadAccessEntries(int folderFd, const std::string& name, const FolderEntry& info, std::vector<AclEntry>& entries);

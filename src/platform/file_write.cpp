@@ -52,17 +52,22 @@ FileReplacement::FileReplacement(const std::string& path) : m_parent(OpenParentO
     m_failed = !m_parent.IsOpen() || m_leaf.empty() || m_leaf == "." || m_leaf == "..";
     if (m_failed)
         return;
-    // Only a file or a link is replaced: never a folder, a device or a FIFO.
+    // Only a regular file is replaced: never a link (such as /dev/stdout),
+    // a folder, a device or a FIFO.
     struct stat old {};
     const bool exists = ::fstatat(m_parent.Get(), m_leaf.c_str(), &old, AT_SYMLINK_NOFOLLOW) == 0;
-    if (exists && !S_ISREG(old.st_mode) && !S_ISLNK(old.st_mode)) {
+    if (exists && !S_ISREG(old.st_mode)) {
+        errno = S_ISLNK(old.st_mode) ? ELOOP : EINVAL;
         m_failed = true;
         return;
     }
+    // The default mode (0666 less the umask); the old file's permissions
+    // only when it was ours, and never set-id bits: a file someone else
+    // planted must not make the report world-writable.
     m_file = CreateUnique(m_parent.Get(), m_temporary);
     m_failed = !m_file.IsOpen();
-    if (!m_failed && exists && S_ISREG(old.st_mode))
-        ::fchmod(m_file.Get(), old.st_mode & 07777);
+    if (!m_failed && exists && old.st_uid == ::geteuid())
+        ::fchmod(m_file.Get(), old.st_mode & 0777);
 }
 
 FileReplacement::~FileReplacement()
@@ -99,18 +104,32 @@ bool FileReplacement::Commit()
     return true;
 }
 
-bool AppendWhole(const std::string& path, std::string_view bytes)
+bool AppendWhole(const std::string& path, std::string_view bytes, const NewFileAccess& access)
 {
     std::string leaf;
     const UniqueFd parent = OpenParentOf(path, leaf);
     if (!parent.IsOpen() || leaf.empty())
         return false;
     // O_NONBLOCK: a FIFO put at the name must not hold the writer.
-    const UniqueFd file(
-        ::openat(parent.Get(), leaf.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0666));
+    constexpr int kFlags = O_WRONLY | O_APPEND | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC;
     struct stat st {};
-    if (!file.IsOpen() || ::fstat(file.Get(), &st) != 0 || !S_ISREG(st.st_mode))
+    if (::fstatat(parent.Get(), leaf.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && !S_ISREG(st.st_mode)) {
+        errno = S_ISLNK(st.st_mode) ? ELOOP : EINVAL;
         return false;
+    }
+    UniqueFd file(::openat(parent.Get(), leaf.c_str(), kFlags | O_CREAT | O_EXCL, access.mode));
+    if (file.IsOpen()) {
+        if (access.group)
+            [[maybe_unused]] const int given = ::fchown(file.Get(), static_cast<uid_t>(-1), *access.group);
+    } else if (errno == EEXIST) {
+        file = UniqueFd(::openat(parent.Get(), leaf.c_str(), kFlags));
+    }
+    if (!file.IsOpen())
+        return false;
+    if (::fstat(file.Get(), &st) != 0 || !S_ISREG(st.st_mode)) {
+        errno = EINVAL;
+        return false;
+    }
     if (WriteAll(file.Get(), bytes))
         return true;
     // A full disk took part of it: cut the file back, so no half line stays.
@@ -118,7 +137,7 @@ bool AppendWhole(const std::string& path, std::string_view bytes)
     return false;
 }
 
-bool MakeFolder(const std::string& path)
+bool MakeFolder(const std::string& path, const NewFileAccess& access)
 {
     if (path.empty())
         return false;
@@ -129,9 +148,13 @@ bool MakeFolder(const std::string& path)
         if (!folder.IsOpen())
             return false;
         const std::string part(view);
-        if (::mkdirat(folder.Get(), part.c_str(), 0755) != 0 && errno != EEXIST)
+        const bool made = ::mkdirat(folder.Get(), part.c_str(), access.mode) == 0;
+        if (!made && errno != EEXIST)
             return false;
         folder = UniqueFd(::openat(folder.Get(), part.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+        if (made && access.group && folder.IsOpen())
+            [[maybe_unused]] const int given =
+                ::fchownat(folder.Get(), "", static_cast<uid_t>(-1), *access.group, AT_EMPTY_PATH);
     }
     return folder.IsOpen();
 }

@@ -1,5 +1,7 @@
 #include "platform/folder_listing.h"
 
+#include "platform/mount_table.h"
+
 #include <fcntl.h>
 #include <linux/magic.h>
 #include <sys/stat.h>
@@ -66,6 +68,9 @@ bool FolderListing::OnPseudoFileSystem() const
     struct statfs fs {};
     if (!m_dir || ::fstatfs(Fd(), &fs) != 0)
         return false;
+    // The device folder is a tmpfs to statfs; only the mount table tells.
+    if (fs.f_type == TMPFS_MAGIC)
+        return FileSystemTypeOf(Fd()) == "devtmpfs";
     return std::find(std::begin(kPseudo), std::end(kPseudo), static_cast<unsigned long>(fs.f_type)) != std::end(kPseudo);
 }
 

@@ -55,7 +55,8 @@ public:
     bool Next(FolderEntry& entry);
     int Fd() const;
     // True when the folder lies on a kernel pseudo file system (proc,
-    // sysfs, cgroup ...), whose trees are no files of anybody's.
+    // sysfs, cgroup, the device folder ...), whose trees are no files of
+    // anybody's.
     bool OnPseudoFileSystem() const;
 
 private:

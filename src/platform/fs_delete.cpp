@@ -50,9 +50,16 @@ UniqueFd OpenRegularFile(int folderFd, const char* name)
     return UniqueFd(::open(self.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
 }
 
-// Removes a non-folder entry; a link is removed as a link.
+// Removes a non-folder entry; a link is removed as a link. A device node
+// is never removed: a searched tree that holds one (/dev, a container's
+// root) must keep its devices whatever a search matched.
 bool RemoveEntry(int folderFd, const char* name)
 {
+    struct statx sx {};
+    if (StatxAt(folderFd, name, 0, sx) && (S_ISCHR(sx.stx_mode) || S_ISBLK(sx.stx_mode))) {
+        errno = EPERM;
+        return false;
+    }
     if (::unlinkat(folderFd, name, 0) == 0 || errno == ENOENT)
         return true;
     if (errno != EPERM)

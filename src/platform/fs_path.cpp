@@ -143,10 +143,17 @@ std::string PathOfDescriptor(int fd)
 
 bool NameTaken(const std::string& path)
 {
+    return EntryTypeOf(path) != 0;
+}
+
+unsigned EntryTypeOf(const std::string& path)
+{
     std::string leaf;
     const UniqueFd parent = OpenParentOf(path, leaf);
     struct stat st {};
-    return parent.IsOpen() && ::fstatat(parent.Get(), leaf.empty() ? "." : leaf.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0;
+    if (!parent.IsOpen() || ::fstatat(parent.Get(), leaf.empty() ? "." : leaf.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+        return 0;
+    return st.st_mode & S_IFMT;
 }
 
 } // namespace platform

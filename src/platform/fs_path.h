@@ -62,6 +62,9 @@ PathKind LookUpPath(const std::string& path);
 
 // True when something, a link included, dangling or not, has the name `path`.
 bool NameTaken(const std::string& path);
+// The type (the S_IFMT bits) of what has the name `path`, a link not
+// followed; 0 when nothing has it.
+unsigned EntryTypeOf(const std::string& path);
 
 // Where the object an open descriptor stands for is now, as the kernel
 // tells (" (deleted)" appended when it is gone); empty when it cannot.

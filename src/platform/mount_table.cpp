@@ -1,5 +1,8 @@
 #include "platform/mount_table.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+
 #include <fstream>
 #include <sstream>
 
@@ -43,6 +46,29 @@ std::vector<std::string> MountPointsBelow(const std::string& folder)
             below.push_back(point.substr(prefix.size()));
     }
     return below;
+}
+
+std::string FileSystemTypeOf(int fd)
+{
+    struct statx sx {};
+    if (::statx(fd, "", AT_EMPTY_PATH, STATX_MNT_ID, &sx) != 0 || !(sx.stx_mask & STATX_MNT_ID))
+        return {};
+    std::ifstream table("/proc/self/mountinfo");
+    std::string line;
+    const std::string id = std::to_string(sx.stx_mnt_id);
+    while (std::getline(table, line)) {
+        if (line.compare(0, id.size() + 1, id + " ") != 0)
+            continue;
+        // ... optional fields, "-", the file system's type, its source ...
+        const size_t separator = line.find(" - ");
+        if (separator == std::string::npos)
+            return {};
+        std::istringstream rest(line.substr(separator + 3));
+        std::string type;
+        rest >> type;
+        return type;
+    }
+    return {};
 }
 
 } // namespace platform

@@ -10,4 +10,8 @@ namespace platform {
 // order they were mounted.
 std::vector<std::string> MountPointsBelow(const std::string& folder);
 
+// The type of the file system the open file or folder `fd` lies on, as
+// the mount table names it ("devtmpfs", "ext4"); empty when unknown.
+std::string FileSystemTypeOf(int fd);
+
 } // namespace platform
