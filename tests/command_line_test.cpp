@@ -1,4 +1,5 @@
 #include "cli/arguments.h"
+#include "command_process.h"
 #include "core/file_services.h"
 #include "fake_ui.h"
 #include "page_driver.h"
@@ -31,62 +32,6 @@
 namespace {
 
 using namespace res;
-
-// The command-line program, started with `words`, its standard output and
-// error going to files and its input from /dev/null.
-class CommandProcess {
-public:
-    CommandProcess(const std::vector<std::string>& words, const std::string& outPath, const std::string& errPath)
-        : CommandProcess({VSK_COMMAND}, words, outPath, errPath)
-    {
-    }
-    // `program` is the program and its first words (a program that runs
-    // the command, such as setpriv); `environment` is added to this one's.
-    CommandProcess(const std::vector<std::string>& program, const std::vector<std::string>& words,
-                   const std::string& outPath, const std::string& errPath,
-                   const std::vector<std::pair<std::string, std::string>>& environment = {})
-    {
-        std::vector<std::string> argv = program;
-        argv.insert(argv.end(), words.begin(), words.end());
-        m_pid = ::fork();
-        if (m_pid == 0) {
-            for (const auto& [name, value] : environment)
-                ::setenv(name.c_str(), value.c_str(), 1);
-            const int in = ::open("/dev/null", O_RDONLY);
-            const int out = ::open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-            const int err = ::open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-            ::dup2(in, 0);
-            ::dup2(out, 1);
-            ::dup2(err, 2);
-            std::vector<char*> pointers;
-            for (std::string& word : argv)
-                pointers.push_back(word.data());
-            pointers.push_back(nullptr);
-            ::execvp(pointers[0], pointers.data());
-            ::_exit(127);
-        }
-    }
-    ~CommandProcess()
-    {
-        if (m_pid > 0 && !m_waited) {
-            ::kill(m_pid, SIGKILL);
-            Wait();
-        }
-    }
-    void Signal(int number) { ::kill(m_pid, number); }
-    // The exit status; -1 when ended by a signal.
-    int Wait()
-    {
-        int status = 0;
-        ::waitpid(m_pid, &status, 0);
-        m_waited = true;
-        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    }
-
-private:
-    pid_t m_pid = -1;
-    bool m_waited = false;
-};
 
 struct CommandRun {
     int status;

@@ -1,3 +1,4 @@
+#include "command_process.h"
 #include "fake_ui.h"
 #include "monitor/monitor_page.h"
 #include "page_driver.h"
@@ -182,6 +183,43 @@ TEST_F(HungMountTest, PermissionAndMonitorPagesNeverWaitAndCloseAtOnce)
     EXPECT_TRUE(monitorDrive.Enabled(IDC_START));
     window.Act("Start", [&] { monitorDrive.Click(IDC_START); }, monitorDrive);
     window.Act("closing the page", [&] { monitor.reset(); }, monitorDrive);
+}
+
+// A command whose worker is stuck on the hung mount ends within a second of
+// SIGTERM, SIGINT or SIGHUP, writing what it has: its export file, its rows.
+TEST_F(HungMountTest, CommandsEndOnASignalWhateverTheirWorkersAreStuckIn)
+{
+    t.Folder("tree");
+    t.File("tree/before.php");
+    const std::string tree = t / "tree";
+    ASSERT_EQ(0, ::symlink((t / "mount").c_str(), (t / "tree/link").c_str())); // never followed
+    HungMount inside(t / "source", t.Folder("tree/mounted"));
+    ASSERT_TRUE(inside.Mounted());
+    inside.Hang();
+    struct Case {
+        std::vector<std::string> words;
+        int signal;
+        int status;
+    };
+    const Case cases[] = {
+        {{"watch", tree, "--no-log"}, SIGTERM, 0},
+        {{"watch", tree, "--no-log", "--backend=inotify"}, SIGHUP, 0},
+        {{"find", tree}, SIGINT, 1},
+        {{"perm", tree, "-a", "Everyone"}, SIGTERM, 1},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> words = c.words;
+        words.insert(words.end(), {"-o", t / "export.txt"});
+        ::unlink((t / "export.txt").c_str());
+        CommandProcess command(words, t / "stdout", t / "stderr");
+        ::usleep(300 * 1000); // it reaches the mount
+        command.Signal(c.signal);
+        const std::optional<int> status = command.WaitWithin(std::chrono::seconds(1));
+        ASSERT_TRUE(status.has_value()) << words[0] << ": still running a second after the signal";
+        EXPECT_EQ(*status, c.status) << words[0] << " " << ReadBytes(t / "stderr");
+        EXPECT_TRUE(Exists(t / "export.txt")) << words[0];
+    }
+    inside.Resume();
 }
 
 } // namespace

@@ -92,9 +92,8 @@ int FindCommand(const std::vector<std::string>& words)
         return cli::kBadInput;
     std::vector<FoundEntry> found; // kept for a deletion
     uint32_t serial = 0;
-    RunJob(
-        [&](RowSink& sink) {
-            const std::atomic<bool> stop {false};
+    const JobEnd walked = RunJob(
+        [&](const std::atomic<bool>& stop, RowSink& sink) {
             WalkProgress progress;
             WalkSizeTime(criteria, stop, progress, sink);
         },
@@ -106,14 +105,35 @@ int FindCommand(const std::vector<std::string>& words)
                     found.push_back({row.Path(), row.id});
             }
         });
-    bool done = output->Finish();
-    if (arguments.Has("delete")) {
-        const DeletionCount count = DeleteFoundEntries(criteria.m_path, found, [&](size_t i, bool deleted) {
-            if (!deleted)
-                std::fprintf(stderr, "项目: %s 删除失败！\n", EscapeControls(found[i].path).c_str());
-        });
-        std::fprintf(stderr, "操作完成，成功删除：%d个，失败：%d 个！\n", count.deleted, count.failed);
-        done = done && count.failed == 0;
+    bool done = output->Finish() && walked == JobEnd::Finished;
+    if (walked == JobEnd::LeftBehind)
+        EndProcess(cli::kFailed);
+    if (arguments.Has("delete") && walked == JobEnd::Finished) {
+        // Each failure comes back as a row naming what was not deleted.
+        std::atomic<int> deleted {0};
+        int failed = 0;
+        const JobEnd deleting = RunJob(
+            [&](const std::atomic<bool>& stop, RowSink& sink) {
+                DeleteFoundEntries(criteria.m_path, found, stop, [&](size_t i, bool gone) {
+                    if (gone) {
+                        ++deleted;
+                        return;
+                    }
+                    ResultRow failure;
+                    failure.path = found[i].path;
+                    sink.Add(std::move(failure));
+                });
+            },
+            [&](std::vector<ResultRow>&& rows) {
+                for (const ResultRow& row : rows) {
+                    ++failed;
+                    std::fprintf(stderr, "项目: %s 删除失败！\n", EscapeControls(row.Path()).c_str());
+                }
+            });
+        std::fprintf(stderr, "操作完成，成功删除：%d个，失败：%d 个！\n", deleted.load(), failed);
+        if (deleting == JobEnd::LeftBehind)
+            EndProcess(cli::kFailed);
+        done = done && failed == 0 && deleting == JobEnd::Finished;
     }
     return done ? cli::kDone : cli::kFailed;
 }

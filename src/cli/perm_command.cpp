@@ -46,9 +46,8 @@ int PermCommand(const std::vector<std::string>& words)
     if (!output)
         return cli::kBadInput;
     uint32_t serial = 0;
-    RunJob(
-        [&](RowSink& sink) {
-            const std::atomic<bool> stop {false};
+    const JobEnd walked = RunJob(
+        [&](const std::atomic<bool>& stop, RowSink& sink) {
             WalkProgress progress;
             WalkPermission(folder, *account, stop, progress, sink);
         },
@@ -58,5 +57,8 @@ int PermCommand(const std::vector<std::string>& words)
                 output->Line(PermissionExportLine(row, *account));
             }
         });
-    return output->Finish() ? cli::kDone : cli::kFailed;
+    const bool written = output->Finish();
+    if (walked == JobEnd::LeftBehind)
+        EndProcess(cli::kFailed);
+    return written && walked == JobEnd::Finished ? cli::kDone : cli::kFailed;
 }

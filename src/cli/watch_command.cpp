@@ -8,11 +8,9 @@
 #include "monitor/change_rules.h"
 #include "monitor/tree_watch.h"
 #include "monitor/watch_session.h"
-#include "platform/stop_signals.h"
 
 #include <atomic>
 #include <cstdio>
-#include <thread>
 
 namespace {
 
@@ -81,19 +79,12 @@ int WatchCommand(const std::vector<std::string>& words)
     SystemClock clock;
     WatchSession session(folder, backend, settings, OperationLog::DefaultFolder(), clock);
 
-    // A signal ends the watch: one thread waits for it, the others never
-    // see it.
-    platform::HoldStopSignals();
-    std::atomic<bool> stop {false};
+    // A signal ends the watch (RunJob waits for it); what the kernel had
+    // queued before it is still listed and logged.
     platform::WakeUp wake;
-    std::thread signals([&] {
-        platform::WaitForStopSignal();
-        stop = true;
-        wake.Raise();
-    });
     std::atomic<bool> failed {false};
-    RunJob(
-        [&](RowSink& sink) {
+    const JobEnd watched = RunJob(
+        [&](const std::atomic<bool>& stop, RowSink& sink) {
             const auto notify = [&](WatchNotice notice) {
                 if (notice == WatchNotice::Watching)
                     std::fputs("监控中..\n", stderr);
@@ -108,10 +99,11 @@ int WatchCommand(const std::vector<std::string>& words)
             for (const ResultRow& row : rows)
                 output->Line(ChangeExportLine(row));
             std::fflush(stdout);
-        });
-    if (!stop)
-        platform::SendStopSignal(); // the watch ended by itself: the waiting thread ends too
-    signals.join();
+        },
+        &wake);
     const bool written = output->Finish();
-    return written && !failed ? cli::kDone : cli::kFailed;
+    const int ended = written && !failed ? cli::kDone : cli::kFailed;
+    if (watched == JobEnd::LeftBehind)
+        EndProcess(ended);
+    return ended;
 }

@@ -216,7 +216,8 @@ void SizeTimePage::DeleteRows(std::vector<int> rows, std::function<void(const st
     Calls().Run<std::vector<bool>>(
         [root = m_searchedFolder, entries = std::move(entries)] {
             std::vector<bool> deleted(entries.size(), false);
-            DeleteFoundEntries(root, entries, [&](size_t i, bool done) { deleted[i] = done; });
+            const std::atomic<bool> never {false};
+            DeleteFoundEntries(root, entries, never, [&](size_t i, bool done) { deleted[i] = done; });
             return deleted;
         },
         [this, keys = std::move(keys), finished = std::move(finished)](std::vector<bool> deleted) {

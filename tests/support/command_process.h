@@ -1,0 +1,83 @@
+#pragma once
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+// The command-line program, started with `words`, its standard output and
+// error going to files and its input from /dev/null.
+class CommandProcess {
+public:
+    CommandProcess(const std::vector<std::string>& words, const std::string& outPath, const std::string& errPath)
+        : CommandProcess({VSK_COMMAND}, words, outPath, errPath)
+    {
+    }
+    // `program` is the program and its first words (a program that runs
+    // the command, such as setpriv); `environment` is added to this one's.
+    CommandProcess(const std::vector<std::string>& program, const std::vector<std::string>& words,
+                   const std::string& outPath, const std::string& errPath,
+                   const std::vector<std::pair<std::string, std::string>>& environment = {})
+    {
+        std::vector<std::string> argv = program;
+        argv.insert(argv.end(), words.begin(), words.end());
+        m_pid = ::fork();
+        if (m_pid == 0) {
+            for (const auto& [name, value] : environment)
+                ::setenv(name.c_str(), value.c_str(), 1);
+            const int in = ::open("/dev/null", O_RDONLY);
+            const int out = ::open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            const int err = ::open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            ::dup2(in, 0);
+            ::dup2(out, 1);
+            ::dup2(err, 2);
+            std::vector<char*> pointers;
+            for (std::string& word : argv)
+                pointers.push_back(word.data());
+            pointers.push_back(nullptr);
+            ::execvp(pointers[0], pointers.data());
+            ::_exit(127);
+        }
+    }
+    ~CommandProcess()
+    {
+        if (m_pid > 0 && !m_waited) {
+            ::kill(m_pid, SIGKILL);
+            Wait();
+        }
+    }
+    void Signal(int number) { ::kill(m_pid, number); }
+    // The exit status; -1 when ended by a signal.
+    int Wait()
+    {
+        int status = 0;
+        ::waitpid(m_pid, &status, 0);
+        m_waited = true;
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+    // The exit status when the program ends within `limit`; nothing when it
+    // does not (it is then ended by SIGKILL).
+    std::optional<int> WaitWithin(std::chrono::milliseconds limit)
+    {
+        const auto until = std::chrono::steady_clock::now() + limit;
+        int status = 0;
+        while (::waitpid(m_pid, &status, WNOHANG) == 0) {
+            if (std::chrono::steady_clock::now() >= until)
+                return std::nullopt;
+            ::usleep(5000);
+        }
+        m_waited = true;
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+
+private:
+    pid_t m_pid = -1;
+    bool m_waited = false;
+};
