@@ -32,8 +32,10 @@ const cli::CommandSpec kFind {
         {"delete", 0, nullptr, "delete every file and folder found (below FOLDER\nonly, never through a link)"},
     },
     .notes = "A size or time option turns that limit on; a missing end of a time range is\n"
-             "the page's (one day ago, now). Exit status: 0 done, 1 a deletion or the\n"
-             "export failed, 2 bad options or values.\n",
+             "the page's (one day ago, now). SIGINT, SIGTERM or SIGHUP stop the search\n"
+             "within a second; what was found is written, nothing is deleted.\n"
+             "Exit status: 0 done, 1 a deletion or the export failed or a signal\n"
+             "stopped the search, 2 bad options or values.\n",
 };
 
 // The integer a size field takes, as the page reads its fields.

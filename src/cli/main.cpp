@@ -21,7 +21,8 @@ Commands:
   perm FOLDER     files and folders whose access list names a user or group,
                   as the permission page finds them
   watch FOLDER    changes in the tree as they happen, with the daily log, as
-                  the monitor page lists them, until SIGINT or SIGTERM
+                  the monitor page lists them, until SIGINT, SIGTERM or
+                  SIGHUP
 
       --help      show this help and exit
       --version   show the version and exit

@@ -20,7 +20,9 @@ const cli::CommandSpec kPerm {
     .options = {
         {"account", 'a', "NAME", "the user or group: a name or a numeric id, or\nEveryone, SYSTEM, Administrators, Users, Guests"},
     },
-    .notes = "Exit status: 0 done, 1 the export failed, 2 bad options or values.\n",
+    .notes = "SIGINT, SIGTERM or SIGHUP stop the search within a second; what was\n"
+             "found is written. Exit status: 0 done, 1 the export failed or a signal\n"
+             "stopped the search, 2 bad options or values.\n",
 };
 
 

@@ -19,7 +19,7 @@ const cli::CommandSpec kWatch {
     .operands = "[OPTION]... FOLDER",
     .summary = "Watch FOLDER and its tree and write, as they happen, the files and folders\n"
                "added, modified, deleted or renamed, as the monitor page lists them, until\n"
-               "SIGINT or SIGTERM. Each change is also written to the daily log.",
+               "SIGINT, SIGTERM or SIGHUP. Each change is also written to the daily log.",
     .options = {
         {"type", 't', "FILTER", "only names with this extension (\"*.php\", \".php\");\n"
                                 "\"*.*\" (the default) or any other text: every name"},
