@@ -170,6 +170,27 @@ TEST(FileStampTest, ConvertsStatxTimes)
         EXPECT_EQ(FileTimeToSeconds(c.stamp), c.expected) << c.stamp.seconds;
 }
 
+// Every shown or written name reads back to exactly one name: what could
+// make it read as another is escaped, the escape character first.
+TEST(EscapeTest, WhatIsShownIsWhatIsThere)
+{
+    const std::pair<std::string, std::string> cases[] = {
+        {"a\\nb", "a\\\\nb"},               // a backslash and an n: not a line end
+        {"a\nb\tc\rd\x1b", "a\\nb\\tc\\rd\\x1b"},
+        {"x\xE2\x80\xAEphp.txt", "x\\u202ephp.txt"}, // a right-to-left override
+        {"a\xE2\x80\xA8" "b\xE2\x80\xA9" "c", "a\\u2028b\\u2029c"},
+        {"\xC2\x85\xC2\x9F", "\\u0085\\u009f"},    // C1 controls
+        {"\xE2\x81\xA6\xE2\x80\x8F\xD8\x9C", "\\u2066\\u200f\\u061c"},
+        {"网站·备份…—\xC2\xA0", "网站·备份…—\xC2\xA0"}, // ordinary characters stay
+        {"\xC2\xE2\x80", "\xC2\xE2\x80"},            // not UTF-8: left to the conversions
+        {"", ""},
+    };
+    for (const auto& [raw, shown] : cases) {
+        EXPECT_EQ(EscapeControls(raw), shown) << raw;
+        EXPECT_EQ(TabLine({raw, raw}), shown + "\t" + shown + "\n") << raw;
+    }
+}
+
 TEST(CutAtCharacterTest, Table)
 {
     const std::string chinese = "用户用户用户用户用户abcdefgh"; // 30 bytes of 3-byte characters, then 8

@@ -16,32 +16,80 @@ std::string LowerAscii(std::string_view text)
 
 namespace {
 
-// Appends `raw` to `out` with its control characters escaped.
+// The bytes that may start something to escape: ASCII controls, the
+// backslash, and the first bytes of C1 controls (C2), of U+061C (D8) and of
+// the line and paragraph separators and direction marks (E2).
+struct EscapeStarts {
+    bool of[256] = {};
+    constexpr EscapeStarts()
+    {
+        for (int c = 0; c < 0x20; ++c)
+            of[c] = true;
+        for (int c : {0x7F, 0x5C, 0xC2, 0xD8, 0xE2}) // DEL, the backslash, and the lead bytes above
+            of[c] = true;
+    }
+};
+constexpr EscapeStarts kEscapeStarts;
+
+// The code point of a character that changes how a line reads without
+// showing itself: C1 controls, U+061C, U+200E/F, U+2028 to U+202E, U+2066
+// to U+2069 (direction marks, embeddings, overrides, isolates, and the
+// line and paragraph separators). 0 for anything else; `size` its bytes.
+unsigned HiddenMark(std::string_view text, size_t& size)
+{
+    const auto byte = [&](size_t i) { return i < text.size() ? static_cast<unsigned char>(text[i]) : 0u; };
+    size = 2;
+    if (byte(0) == 0xC2 && byte(1) >= 0x80 && byte(1) <= 0x9F)
+        return byte(1);
+    if (byte(0) == 0xD8 && byte(1) == 0x9C)
+        return 0x061C;
+    size = 3;
+    if (byte(0) != 0xE2 || (byte(1) != 0x80 && byte(1) != 0x81) || byte(2) < 0x80 || byte(2) > 0xBF)
+        return 0;
+    const unsigned point = 0x2000 + ((byte(1) & 0x3F) << 6) + (byte(2) & 0x3F);
+    const bool hidden = point == 0x200E || point == 0x200F || (point >= 0x2028 && point <= 0x202E)
+        || (point >= 0x2066 && point <= 0x2069);
+    return hidden ? point : 0;
+}
+
+// Appends `raw` to `out` with what could make it read as something else
+// escaped: control characters ("\t", "\n", "\x1b"), the backslash itself
+// ("\\"), and the hidden marks above ("\u202e"); so every line reads
+// back to one name, and what is shown is what is there.
 void AppendEscaped(std::string& out, std::string_view raw)
 {
-    const auto isControl = [](char ch) {
-        const unsigned char c = static_cast<unsigned char>(ch);
-        return c < 0x20 || c == 0x7F;
-    };
+    const auto mayEscape = [](char ch) { return kEscapeStarts.of[static_cast<unsigned char>(ch)]; };
     while (!raw.empty()) {
-        const size_t plain = static_cast<size_t>(std::find_if(raw.begin(), raw.end(), isControl) - raw.begin());
+        const size_t plain = static_cast<size_t>(std::find_if(raw.begin(), raw.end(), mayEscape) - raw.begin());
         out.append(raw.substr(0, plain));
         raw.remove_prefix(plain);
         if (raw.empty())
             break;
-        const char c = raw.front();
-        raw.remove_prefix(1);
-        if (c == '\t') {
+        const unsigned char c = static_cast<unsigned char>(raw.front());
+        size_t size = 1;
+        char escaped[8];
+        if (c >= 0x80) {
+            const unsigned mark = HiddenMark(raw, size);
+            if (!mark) {
+                out += raw.front(); // an ordinary character, or not UTF-8
+                raw.remove_prefix(1);
+                continue;
+            }
+            std::snprintf(escaped, sizeof escaped, "\\u%04x", mark);
+            out += escaped;
+        } else if (c == '\t') {
             out += "\\t";
         } else if (c == '\n') {
             out += "\\n";
         } else if (c == '\r') {
             out += "\\r";
+        } else if (c == '\\') {
+            out += "\\\\";
         } else {
-            char hex[8];
-            std::snprintf(hex, sizeof hex, "\\x%02x", static_cast<unsigned char>(c));
-            out += hex;
+            std::snprintf(escaped, sizeof escaped, "\\x%02x", c);
+            out += escaped;
         }
+        raw.remove_prefix(size);
     }
 }
 

@@ -14,10 +14,13 @@
 // trail byte looks like ASCII, so this is safe for multibyte text).
 std::string LowerAscii(std::string_view text);
 
-// Writes control characters escaped ("\t", "\n", "\x1b" ...), so that a
-// name shows on one line and a tab-separated line keeps its fields. Other
-// bytes stay: invalid UTF-8 is shown as U+FFFD and exported as "?" by the
-// conversions further on.
+// Writes what could make a name read as something else escaped: control
+// characters ("\t", "\n", "\x1b" ...), the backslash ("\\"), C1 controls,
+// the line and paragraph separators and the direction marks and overrides
+// ("\u202e"); so a name shows on one line, a tab-separated line keeps its
+// fields, every line reads back to exactly one name, and what is shown is
+// what is there. Other bytes stay: invalid UTF-8 is shown as U+FFFD and
+// exported as "?" by the conversions further on.
 std::string EscapeControls(std::string_view raw);
 
 // Keys that put texts in the list's order: by their bytes in the system
