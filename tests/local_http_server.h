@@ -21,6 +21,7 @@ public:
     struct Reply {
         int status;
         std::string body;
+        std::string contentType = {}; // none sent when empty
     };
 
     explicit LocalHttpServer(std::map<std::string, Reply> replies) : m_replies(std::move(replies))
@@ -84,8 +85,9 @@ private:
             }
             const auto found = m_replies.find(path);
             const Reply reply = found == m_replies.end() ? Reply {404, "missing"} : found->second;
-            const std::string response = "HTTP/1.1 " + std::to_string(reply.status) + " X\r\nContent-Length: "
-                + std::to_string(reply.body.size()) + "\r\nConnection: close\r\n\r\n" + reply.body;
+            const std::string type = reply.contentType.empty() ? "" : "Content-Type: " + reply.contentType + "\r\n";
+            const std::string response = "HTTP/1.1 " + std::to_string(reply.status) + " X\r\n" + type
+                + "Content-Length: " + std::to_string(reply.body.size()) + "\r\nConnection: close\r\n\r\n" + reply.body;
             [[maybe_unused]] const ssize_t n = ::write(client, response.data(), response.size());
             ::close(client);
         }

@@ -269,6 +269,27 @@ TEST_F(ShellTest, AboutBoxClosesItselfAndOpensTheMakersPage)
     EXPECT_EQ(about.exec(), QDialog::Accepted);
 }
 
+// The notice is read in the charset the server declares, GBK when it
+// declares none.
+TEST(HttpTest, DocumentsAreReadInTheirCharset)
+{
+    const std::string gbk = "<VSKUpdateAbout>\xD0\xC2\xB0\xE6</VSKUpdateAbout>"; // 新版
+    const std::string utf8 = "<VSKUpdateAbout>新版</VSKUpdateAbout>";
+    LocalHttpServer server({{"/plain", {200, gbk}},
+                            {"/gbk", {200, gbk, "text/xml; charset=GBK"}},
+                            {"/utf8", {200, utf8, "text/xml; charset=\"UTF-8\""}},
+                            {"/latin1", {200, "caf\xE9", "text/plain;charset=iso-8859-1"}},
+                            {"/broken", {200, "a\xFF" "b", "text/plain; charset=utf-8"}}});
+    platform::HttpClient client;
+    const std::pair<const char*, std::string> cases[] = {
+        {"/plain", utf8}, {"/gbk", utf8}, {"/utf8", utf8}, {"/latin1", "café"}, {"/broken", "a\xEF\xBF\xBD" "b"}};
+    for (const auto& [path, expected] : cases) {
+        std::string text;
+        EXPECT_EQ(DownloadDocument(server.Url(path), text, client), 1) << path;
+        EXPECT_EQ(text, expected) << path;
+    }
+}
+
 TEST(HttpTest, StatusesBodiesAndFailures)
 {
     LocalHttpServer server({{"/version", {200, "<VSKVersion>2.5</VSKVersion>\r\n<VSKUpdateAbout>a\r\nb</VSKUpdateAbout>\n"}},

@@ -551,6 +551,19 @@ TEST_F(SizeTimePageTest, OpenFolderRevealFileAndAbout)
     drive.Select({0});
     page.RunCommand(ID_NORMAL_OPEN);
     EXPECT_EQ(ui.messages.back().text, "打开[" + t / "dir/" + "]失败，错误代码：2");
+    ui.openError = 0;
+
+    // A found folder swapped for a link since the search is not opened:
+    // only the folder that was found ever is.
+    const size_t opened = ui.opened.size();
+    ASSERT_EQ(0, std::rename((t / "dir").c_str(), (t / "moved").c_str()));
+    t.Link("/etc", "dir");
+    drive.Select({0});
+    page.RunCommand(ID_NORMAL_OPEN);
+    EXPECT_EQ(ui.opened.size(), opened);
+    EXPECT_EQ(ui.messages.back().text, "打开[" + t / "dir/" + "]失败，错误代码：" + std::to_string(ESTALE));
+    ::unlink((t / "dir").c_str());
+    ASSERT_EQ(0, std::rename((t / "moved").c_str(), (t / "dir").c_str()));
 
     page.SetHomePage("http://www.vsklumivo.example/");
     page.RunCommand(ID_NORMAL_ABOUT);

@@ -1,6 +1,7 @@
 #include "core/document_fetch.h"
 
 #include "core/diagnostics.h"
+#include "platform/text_encoding.h"
 
 #include <algorithm>
 
@@ -12,6 +13,22 @@ int FirstRandomOfSeedZero()
 {
     const uint32_t state = 0u * 214013u + 2531011u;
     return static_cast<int>((state >> 16) & 0x7FFF);
+}
+
+// The charset a Content-Type declares ("text/xml; charset=GBK"); empty
+// when none, which the maker's server means as GBK.
+std::string CharsetOf(const std::string& contentType)
+{
+    std::string lower;
+    for (char c : contentType)
+        lower += static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+    const size_t at = lower.find("charset=");
+    if (at == std::string::npos)
+        return {};
+    std::string charset = contentType.substr(at + 8);
+    charset = charset.substr(0, charset.find_first_of("; \t"));
+    std::erase(charset, '"');
+    return charset;
 }
 
 } // namespace
@@ -33,7 +50,7 @@ int DownloadDocument(const std::string& url, std::string& text, platform::HttpCl
                                << reply.body.size() << "bytes";
     if (reply.status == 200 || reply.status == 500) {
         std::erase_if(reply.body, [](char c) { return c == '\r' || c == '\n'; });
-        text = std::move(reply.body);
+        text = platform::ToUtf8(reply.body, CharsetOf(reply.contentType));
     }
     return 1;
 }

@@ -51,7 +51,7 @@ ResultListSetup Setup()
                     {"进程", Qt::AlignLeft, 100}},
         .rowTarget = [](const ResultRow& row) {
             const std::string path(row.Path());
-            return std::pair {path, PathExists(path, 1) == 1};
+            return ResultListSetup::Target {path, PathExists(path, 1) == 1};
         },
     };
 }

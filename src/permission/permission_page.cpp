@@ -41,9 +41,9 @@ ResultListSetup Setup()
                     {"类型", Qt::AlignLeft, 50},
                     {"权限", Qt::AlignLeft, 86}},
         .rowTarget = [](const ResultRow& row) {
-            if (row.kind == kPermissionFolderRow)
-                return std::pair {std::string(row.Path()) + "/", true};
-            return std::pair {FolderPart(std::string(row.Folder())) + std::string(row.Name()), false};
+            if (row.kind == kPermissionFolderRow) // only while still the folder found
+                return ResultListSetup::Target {row.Path() + "/", true, platform::CheckStillNames(row.Path(), row.id)};
+            return ResultListSetup::Target {FolderPart(std::string(row.Folder())) + std::string(row.Name()), false};
         },
     };
 }

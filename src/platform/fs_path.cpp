@@ -156,4 +156,18 @@ unsigned EntryTypeOf(const std::string& path)
     return st.st_mode & S_IFMT;
 }
 
+int CheckStillNames(const std::string& path, const FileId& expected)
+{
+    const UniqueFd root(::open("/", O_PATH | O_DIRECTORY | O_CLOEXEC));
+    std::string leaf;
+    const UniqueFd parent = OpenParentBeneath(root.Get(), path, leaf);
+    struct statx sx {};
+    if (!parent.IsOpen()
+        || ::statx(parent.Get(), leaf.empty() ? "" : leaf.c_str(), AT_SYMLINK_NOFOLLOW | (leaf.empty() ? AT_EMPTY_PATH : 0),
+                   IdentityFields(), &sx)
+            != 0)
+        return errno;
+    return IdentityOf(sx) == expected ? 0 : ESTALE;
+}
+
 } // namespace platform

@@ -51,6 +51,9 @@ struct FileId {
 // The statx fields IdentityOf reads.
 unsigned IdentityFields();
 FileId IdentityOf(const struct statx& sx);
+// Whether the absolute `path`, followed from "/" without any link, still
+// names the object `expected`: 0, or why not (ESTALE: another object).
+int CheckStillNames(const std::string& path, const FileId& expected);
 
 struct PathKind {
     bool exists = false;

@@ -85,6 +85,9 @@ HttpReply HttpClient::Get(const std::string& url)
     if (!m_cancelled && result == CURLE_OK) {
         reply.transferred = true;
         curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &reply.status);
+        const char* type = nullptr;
+        if (curl_easy_getinfo(easy, CURLINFO_CONTENT_TYPE, &type) == CURLE_OK && type)
+            reply.contentType = type;
     }
     curl_multi_remove_handle(multi, easy);
     curl_easy_cleanup(easy);

@@ -10,6 +10,7 @@ struct HttpReply {
     bool transferred = false; // no transport failure
     long status = 0;
     std::string body;
+    std::string contentType; // as the server declares it, "text/xml; charset=GBK"
     std::string error; // why the transfer failed, when it did
 };
 

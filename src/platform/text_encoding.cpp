@@ -2,6 +2,7 @@
 
 #include <iconv.h>
 
+#include <algorithm>
 #include <cerrno>
 
 namespace platform {
@@ -17,6 +18,7 @@ public:
     }
     Converter(const Converter&) = delete;
     Converter& operator=(const Converter&) = delete;
+    bool IsOpen() const { return m_cd != reinterpret_cast<iconv_t>(-1); }
 
     // Converts as much of `in` as it can, appending to `out`; returns the
     // bytes of `in` consumed. Stops at the first byte it cannot convert.
@@ -110,6 +112,36 @@ std::string GbkEncoder::Encode(std::string_view utf8)
                 out.push_back('?');
                 run.remove_prefix(1);
             }
+        }
+    }
+    return out;
+}
+
+std::string ToUtf8(std::string_view text, const std::string& charset)
+{
+    std::string lower;
+    for (char c : charset)
+        lower += static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+    constexpr std::string_view kReplacement = "\xEF\xBF\xBD";
+    std::string out;
+    out.reserve(text.size() * 3 / 2);
+    if (lower == "utf-8" || lower == "utf8") {
+        while (!text.empty()) {
+            const size_t len = Utf8SequenceLength(text);
+            out.append(len ? text.substr(0, len) : kReplacement);
+            text.remove_prefix(std::max<size_t>(len, 1));
+        }
+        return out;
+    }
+    const bool gbkFamily = lower.empty() || lower == "gbk" || lower == "gb2312" || lower == "cp936";
+    Converter declared("UTF-8", gbkFamily ? "GB18030" : charset.c_str());
+    Converter gb18030("UTF-8", "GB18030");
+    Converter& from = declared.IsOpen() ? declared : gb18030;
+    while (!text.empty()) {
+        text.remove_prefix(from.Convert(text, out));
+        if (!text.empty()) {
+            out += kReplacement;
+            text.remove_prefix(1);
         }
     }
     return out;

@@ -26,6 +26,12 @@ private:
     std::unique_ptr<Converters> m_converters;
 };
 
+// `text` in the character set `charset` (as a server declares it: "GBK",
+// "utf-8", "GB2312" ...) as UTF-8. GBK and GB2312 are read as GB18030,
+// their superset; a set iconv does not know is read as GB18030 too. A byte
+// that cannot be read becomes U+FFFD. Nothing else is dropped.
+std::string ToUtf8(std::string_view text, const std::string& charset);
+
 // Length of the valid UTF-8 sequence at the start of `s`; 0 when it does
 // not start with one.
 size_t Utf8SequenceLength(std::string_view s);

@@ -55,7 +55,13 @@ ResultListSetup Setup()
                     {"类型", Qt::AlignLeft, 42},
                     {"大小(KB)", Qt::AlignRight, 65},
                     {"时间", Qt::AlignLeft, 117}},
-        .rowTarget = [](const ResultRow& row) { return std::pair {row.Path(), row.kind == kFolderRow}; },
+        .rowTarget = [](const ResultRow& row) {
+            // A found folder is opened only while it is still that folder:
+            // never one swapped for a link or a file since the search.
+            const bool isFolder = row.kind == kFolderRow;
+            const int error = isFolder ? platform::CheckStillNames(row.Path(), row.id) : 0;
+            return ResultListSetup::Target {row.Path(), isFolder, error};
+        },
     };
 }
 

@@ -144,17 +144,19 @@ void ResultPage::OpenFolder()
     if (rows.empty())
         return;
     auto target = m_setup.rowTarget;
-    m_calls.Run<std::pair<std::string, bool>>(
-        [target, row = m_model->Row(rows.front())] { return target(row); },
-        [this](std::pair<std::string, bool> found) {
-            const auto& [path, isFolder] = found;
-            if (!isFolder) {
-                ui::Ui().Reveal(path);
-                return;
-            }
-            if (const int error = ui::Ui().Open(path))
-                OnOpenFolderFailed(path, error);
-        });
+    m_calls.Run<ResultListSetup::Target>([target, row = m_model->Row(rows.front())] { return target(row); },
+                                         [this](ResultListSetup::Target found) {
+                                             if (found.error) {
+                                                 OnOpenFolderFailed(found.path, found.error);
+                                                 return;
+                                             }
+                                             if (!found.isFolder) {
+                                                 ui::Ui().Reveal(found.path);
+                                                 return;
+                                             }
+                                             if (const int error = ui::Ui().Open(found.path))
+                                                 OnOpenFolderFailed(found.path, error);
+                                         });
 }
 
 void ResultPage::ShowDetails()

@@ -26,9 +26,14 @@ struct ResultListSetup {
     bool exportBottomUp;          // the export writes the last row first
     std::vector<int> startFields; // Enter in one of these starts the page
     std::vector<ResultColumn> columns;
-    // The full path a row stands for, and whether it is a folder; may look
-    // at the file system, so it runs off the user-interface thread.
-    std::pair<std::string, bool> (*rowTarget)(const ResultRow& row);
+    // What a row stands for, to open or reveal; may look at the file
+    // system, so it runs off the user-interface thread.
+    struct Target {
+        std::string path;
+        bool isFolder;
+        int error = 0; // it cannot be opened: why
+    };
+    Target (*rowTarget)(const ResultRow& row);
 };
 
 // The behaviour every tool page's result list shares: the list and its
