@@ -300,8 +300,16 @@ protected:
     void WaitForSentinel(const std::string& name = "sentinel")
     {
         t.File("watched/" + name);
-        Until([&] { return Count() > 0 && Text(0, 4) == root + "/" + name; });
-        ASSERT_EQ(Text(0, 4), root + "/" + name);
+        Until([&] { return RowOf(root + "/" + name) >= 0; });
+        ASSERT_GE(RowOf(root + "/" + name), 0) << name;
+    }
+    // The newest row of `path`, -1 for none.
+    int RowOf(const std::string& path) const
+    {
+        for (int row = 0; row < Count(); ++row)
+            if (Text(row, 4) == path)
+                return row;
+        return -1;
     }
     int Count() const { return watch ? static_cast<int>(watch->Rows().size()) : 0; }
     std::string Text(int row, int column) const
@@ -627,6 +635,38 @@ TEST_P(ChangeSourceTest, NewFolderFilesListedOnce)
     EXPECT_EQ(listed.size(), 302u);
     for (const auto& [path, times] : listed)
         EXPECT_EQ(times, 1) << path;
+}
+
+// New folders filled at once are scanned, and the files the scans listed
+// are part of the folders' making; but every later write to them is a row
+// of its own, also while the tree never falls quiet.
+TEST_P(ChangeSourceTest, EveryWriteAfterAScanIsListedWhileTheTreeStaysBusy)
+{
+    Watch();
+    std::atomic<bool> busy {true};
+    std::thread elsewhere([&] {
+        while (busy) {
+            std::ofstream(root + "/busy.log", std::ios::app) << "x";
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+    });
+    std::set<std::string> files;
+    for (int d = 0; d < 10; ++d) {
+        t.Folder("watched/d" + std::to_string(d));
+        for (int f = 0; f < 3; ++f)
+            files.insert(t.File("watched/d" + std::to_string(d) + "/f" + std::to_string(f), "made"));
+    }
+    WaitForSentinel("made");
+    for (const std::string& file : files)
+        std::ofstream(file, std::ios::app) << "written later";
+    WaitForSentinel("written");
+    busy = false;
+    elsewhere.join();
+    std::set<std::string> written;
+    for (int row = 0; row < RowOf(root + "/made"); ++row)
+        if (Text(row, 2) == "修改" && files.count(Text(row, 4)))
+            written.insert(Text(row, 4));
+    EXPECT_EQ(written, files);
 }
 
 TEST_F(MonitorPageTest, StopEndsRowsAndRestartNumbersFromOne)

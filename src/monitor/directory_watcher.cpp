@@ -43,14 +43,18 @@ bool DirectoryWatcher::ReadQueued(const std::atomic<bool>& stop)
 
 bool DirectoryWatcher::HandleAll(const std::atomic<bool>& stop)
 {
-    for (const platform::RawChange& change : m_changes)
+    for (m_next = 0; m_next < m_changes.size();) {
+        const platform::RawChange& change = m_changes[m_next++];
+        m_tree.Handled(change.bytes);
         if (!Handle(change, stop))
             return false;
+    }
     return true;
 }
 
 void DirectoryWatcher::Due(bool ending)
 {
+    m_tree.SettleScans();
     const auto now = std::chrono::steady_clock::now();
     while (!m_pending.empty() && (ending || m_pending.front().deadline <= now)) {
         const PendingMove move = m_pending.front();
@@ -87,6 +91,14 @@ void DirectoryWatcher::WatchTree(const std::string& relative, Scan scan, const s
         }
         return known;
     }, stop);
+    if (scan == Scan::Initial)
+        return;
+    // What the kernel queued before the scan ended: the rest of this batch
+    // and what waits to be read.
+    size_t waiting = m_notifier.QueuedBytes();
+    for (size_t i = m_next; i < m_changes.size(); ++i)
+        waiting += m_changes[i].bytes;
+    m_tree.ScanEnded(waiting);
 }
 
 bool DirectoryWatcher::Handle(const platform::RawChange& change, const std::atomic<bool>& stop)
@@ -143,7 +155,12 @@ bool DirectoryWatcher::Handle(const platform::RawChange& change, const std::atom
         m_tree.ForgetScanned(relative); // a file made again under the name is new
         m_tree.Emit(kRemoved, relative);
     } else if (change.mask & (IN_MODIFY | IN_CLOSE_WRITE)) {
-        // The writes that made a file a scan listed are part of its making.
+        // The writes that made a file a scan listed are part of its making,
+        // and so is its close once no write came after the scan.
+        if (change.mask & IN_MODIFY)
+            m_tree.Written(relative);
+        else if (m_tree.CloseOfMaking(relative))
+            return true;
         if (!m_tree.WasScanned(relative))
             m_tree.Emit(kModified, relative);
     } else if (change.mask & IN_ATTRIB) {

@@ -49,6 +49,7 @@ private:
     WatchedTree& m_tree;
     platform::ChangeNotifier m_notifier;
     std::vector<platform::RawChange> m_changes; // the batch being handled
+    size_t m_next = 0;                          // its first change not yet handled
     FolderTable<int> m_folders;         // by watch
     std::vector<PendingMove> m_pending; // moves whose other half has not come yet
     bool m_toldWatchLimit = false;

@@ -84,8 +84,11 @@ bool FileSystemWatcher::ReadQueued(const std::atomic<bool>& stop)
 void FileSystemWatcher::HandleAll(const std::atomic<bool>& stop)
 {
     m_processes.clear(); // a process id may be another's later
-    for (const platform::FileSystemChange& change : m_changes)
+    for (m_next = 0; m_next < m_changes.size();) {
+        const platform::FileSystemChange& change = m_changes[m_next++];
+        m_tree.Handled(change.bytes);
         Handle(change, stop);
+    }
 }
 
 void FileSystemWatcher::LearnTree(const std::string& relative, Scan scan, const std::atomic<bool>& stop)
@@ -97,6 +100,12 @@ void FileSystemWatcher::LearnTree(const std::string& relative, Scan scan, const 
             m_folders.Set(key, folder);
         return known;
     }, stop);
+    if (scan == Scan::Initial)
+        return;
+    size_t waiting = m_notifier.QueuedBytes();
+    for (size_t i = m_next; i < m_changes.size(); ++i)
+        waiting += m_changes[i].bytes;
+    m_tree.ScanEnded(waiting);
 }
 
 const std::string& FileSystemWatcher::ProcessText(int pid)

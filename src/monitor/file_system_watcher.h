@@ -38,6 +38,7 @@ private:
     WatchedTree& m_tree;
     platform::FileSystemNotifier m_notifier;
     std::vector<platform::FileSystemChange> m_changes; // the batch being handled
+    size_t m_next = 0;                                  // its first change not yet handled
     FolderTable<platform::ObjectKey> m_folders;          // by handle
     platform::ObjectKey m_rootKey;
     std::unordered_map<int, std::string> m_processes;     // of the changes of one read

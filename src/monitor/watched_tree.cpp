@@ -1,5 +1,7 @@
 #include "monitor/watched_tree.h"
 
+#include <algorithm>
+
 #include "core/diagnostics.h"
 #include "platform/fs_path.h"
 
@@ -94,6 +96,7 @@ void WatchedTree::Scan(const std::string& relative, ScanKind kind, const WatchFo
         if (level.report) {
             Emit(kAdded, path);
             m_scanned[path] = entry.id;
+            m_closeOfMaking.insert(path);
         }
         // Links are not followed: what they lead to is not in the tree.
         if (entry.isFolder)
@@ -110,4 +113,27 @@ bool WatchedTree::ListedByScan(const std::string& relative)
     const platform::UniqueFd parent = platform::OpenParentBeneath(m_rootFd.Get(), relative, leaf);
     platform::FolderEntry now;
     return parent.IsOpen() && platform::DescribeEntry(parent.Get(), leaf.c_str(), now) && now.id == scanned->second;
+}
+
+void WatchedTree::ScanEnded(size_t waiting)
+{
+    m_beforeScans = std::max(m_beforeScans, waiting);
+    m_lastScanEnded = std::chrono::steady_clock::now();
+}
+
+void WatchedTree::Handled(size_t bytes)
+{
+    m_beforeScans -= std::min(m_beforeScans, bytes);
+    SettleScans();
+}
+
+void WatchedTree::SettleScans()
+{
+    // The kernel queues a creation's notice just after the name can be
+    // listed: a scan may list a file whose notice comes a moment after
+    // the records counted, so the marks last a moment more.
+    constexpr std::chrono::milliseconds kSettle {100};
+    if (m_scanned.empty() || m_beforeScans > 0 || std::chrono::steady_clock::now() - m_lastScanEnded < kSettle)
+        return;
+    m_scanned.clear();
 }

@@ -6,9 +6,11 @@
 #include "platform/unique_fd.h"
 
 #include <atomic>
+#include <chrono>
 #include <functional>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 
 // What a change row's kind field holds.
 enum ChangeKind : uint8_t { kOtherChange = 0, kAdded = 1, kRemoved = 2, kModified = 3, kRenamed = 4 };
@@ -67,11 +69,35 @@ public:
     // still there under the name.
     bool ListedByScan(const std::string& relative);
     // A name that changed: what was made under it later is new.
-    void ForgetScanned(const std::string& relative) { m_scanned.erase(relative); }
-    bool WasScanned(const std::string& relative) const { return m_scanned.count(relative) != 0; }
+    void ForgetScanned(const std::string& relative)
+    {
+        m_scanned.erase(relative);
+        m_closeOfMaking.erase(relative);
+    }
+    // A file a scan listed whose writes may still be those of its making:
+    // until every change queued before the scans is handled.
+    bool WasScanned(const std::string& relative) const { return m_beforeScans > 0 && m_scanned.count(relative) != 0; }
     // Nothing waits in the kernel's queue: every creation a scan could also
     // have listed has been seen.
-    void QueueEmpty() { m_scanned.clear(); }
+    void QueueEmpty()
+    {
+        m_scanned.clear();
+        m_closeOfMaking.clear();
+    }
+    // A scan has ended with `waiting` bytes of records before it in the
+    // kernel's queue (and in the batch being handled): the changes a scan
+    // could also have listed are among them. Once they are Handled, what
+    // comes is new, even while the tree stays busy.
+    void ScanEnded(size_t waiting);
+    void Handled(size_t bytes);
+    // A moment after the changes before the scans are handled, a creation
+    // of what they listed is new again.
+    void SettleScans();
+    // A file a scan listed may be closed by the process that made it after
+    // the scan: that close, with no write after the listing, is part of the
+    // making too. Written says a write came.
+    bool CloseOfMaking(const std::string& relative) { return m_closeOfMaking.erase(relative) != 0; }
+    void Written(const std::string& relative) { m_closeOfMaking.erase(relative); }
 
 private:
     std::string m_root;
@@ -81,6 +107,9 @@ private:
     Clock& m_clock;
     Keep m_keep;
     std::unordered_map<std::string, platform::FileId> m_scanned; // listed by scans, until the queue is empty
+    size_t m_beforeScans = 0; // bytes of records still to handle that were made before the last scan
+    std::chrono::steady_clock::time_point m_lastScanEnded;
+    std::unordered_set<std::string> m_closeOfMaking; // listed by scans whose close may come
 };
 
 // Folders being watched by the kernel's name for each (a watch, a handle),

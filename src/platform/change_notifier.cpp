@@ -1,6 +1,7 @@
 #include "platform/change_notifier.h"
 
 #include <sys/inotify.h>
+#include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -47,10 +48,17 @@ WakeUp::Wait ChangeNotifier::ReadQueued(std::vector<RawChange>& changes)
         return errno == EAGAIN || errno == EINTR ? WakeUp::Wait::Timeout : WakeUp::Wait::Failed;
     for (ssize_t offset = 0; offset < length;) {
         const auto* event = reinterpret_cast<const inotify_event*>(buffer + offset);
-        changes.push_back({event->wd, event->mask, event->cookie, event->len ? std::string(event->name) : std::string()});
+        changes.push_back({event->wd, event->mask, event->cookie, event->len ? std::string(event->name) : std::string(),
+                           static_cast<uint32_t>(sizeof(inotify_event) + event->len)});
         offset += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
     }
     return WakeUp::Wait::Ready;
+}
+
+size_t ChangeNotifier::QueuedBytes() const
+{
+    int bytes = 0;
+    return ::ioctl(m_fd, FIONREAD, &bytes) == 0 && bytes > 0 ? static_cast<size_t>(bytes) : 0;
 }
 
 } // namespace platform

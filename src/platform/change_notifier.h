@@ -14,6 +14,7 @@ struct RawChange {
     uint32_t mask;    // IN_CREATE, IN_MOVED_FROM ...
     uint32_t cookie;  // pairs the two halves of a rename
     std::string name; // within that folder; empty for the folder itself
+    uint32_t bytes;   // the size of its record in the kernel's queue
 };
 
 // The kernel's change notification for a set of folders, one watch each.
@@ -37,6 +38,8 @@ public:
     // Appends what is reported already, without waiting, also once the
     // wait is ended for good (Ready; Timeout when nothing was).
     WakeUp::Wait ReadQueued(std::vector<RawChange>& changes);
+    // The bytes of records waiting in the kernel's queue now.
+    size_t QueuedBytes() const;
 
 private:
     int m_fd = -1;

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sys/fanotify.h>
+#include <sys/ioctl.h>
 #include <sys/statfs.h>
 #include <unistd.h>
 
@@ -132,12 +133,19 @@ WakeUp::Wait FileSystemNotifier::ReadQueued(std::vector<FileSystemChange>& chang
             FileSystemChange change;
             change.mask = event.mask;
             change.pid = event.pid;
+            change.bytes = event.event_len;
             ReadInfo(buffer + at + event.metadata_len, buffer + at + event.event_len, change);
             changes.push_back(std::move(change));
         }
         at += event.event_len;
     }
     return WakeUp::Wait::Ready;
+}
+
+size_t FileSystemNotifier::QueuedBytes() const
+{
+    int bytes = 0;
+    return ::ioctl(m_fd, FIONREAD, &bytes) == 0 && bytes > 0 ? static_cast<size_t>(bytes) : 0;
 }
 
 } // namespace platform

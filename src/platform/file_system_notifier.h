@@ -27,6 +27,7 @@ struct FileSystemChange {
     ObjectKey object;    // the changed object itself
     ObjectKey newFolder; // a rename: where it went
     std::string newName;
+    uint32_t bytes = 0;  // the size of its record in the kernel's queue
 };
 
 // The kernel's change notification for whole file systems, with the
@@ -53,6 +54,8 @@ public:
     // Appends what is reported already, without waiting, also once the
     // wait is ended for good (Ready; Timeout when nothing was).
     WakeUp::Wait ReadQueued(std::vector<FileSystemChange>& changes, bool& overflowed);
+    // The bytes of records waiting in the kernel's queue now.
+    size_t QueuedBytes() const;
 
 private:
     int m_fd = -1;
