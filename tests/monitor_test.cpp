@@ -555,8 +555,6 @@ TEST_F(MonitorPageTest, WideTreeUnderASmallOpenFileLimit)
 }
 
 // The watched folder renamed: rows carry its new path. Then deleted: the
-// page says so and stops.
-// The watched folder renamed: rows carry its new path. Then deleted: the
 // watch says so and ends.
 TEST_P(ChangeSourceTest, WatchedFolderRenamedThenDeleted)
 {

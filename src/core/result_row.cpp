@@ -91,8 +91,18 @@ std::string_view RowPath::Rest() const
     return m_block ? std::string_view(m_block->bytes + m_start, m_size) : std::string_view();
 }
 
+const std::string& FolderNames::Folder()
+{
+    if (!m_made) {
+        m_folder = m_makeFolder();
+        m_made = true;
+    }
+    return m_folder;
+}
+
 RowPath FolderNames::Add(std::string_view rest, std::string_view suffix)
 {
+    Folder();
     const size_t size = rest.size() + suffix.size();
     const size_t used = m_current.m_block ? m_current.m_start + m_current.m_size : 0;
     if (!m_current.m_block || used + size > m_capacity) {

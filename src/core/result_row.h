@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -42,16 +43,21 @@ private:
 class FolderNames {
 public:
     // `folder` ends in "/".
-    explicit FolderNames(std::string folder) : m_folder(std::move(folder)) {}
+    explicit FolderNames(std::string folder) : m_folder(std::move(folder)), m_made(true) {}
+    // The folder's path is made by `makeFolder` when first needed: most
+    // folders give no row.
+    explicit FolderNames(std::function<std::string()> makeFolder) : m_makeFolder(std::move(makeFolder)) {}
     FolderNames(const FolderNames&) = delete;
     FolderNames& operator=(const FolderNames&) = delete;
 
-    const std::string& Folder() const { return m_folder; }
+    const std::string& Folder();
     // The path `folder` + `rest` + `suffix` (such as "/").
     RowPath Add(std::string_view rest, std::string_view suffix = {});
 
 private:
     std::string m_folder;
+    std::function<std::string()> m_makeFolder;
+    bool m_made = false;
     RowPath m_current; // the block names are added to, and the last name
     uint32_t m_capacity = 0;
 };

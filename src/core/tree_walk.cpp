@@ -1,6 +1,7 @@
 #include "core/tree_walk.h"
 
 #include "core/diagnostics.h"
+#include "core/folder_chain.h"
 
 #include <algorithm>
 #include <condition_variable>
@@ -24,20 +25,42 @@ struct FolderScan;
 // What a folder gives, in its order: a row, or a sub-folder to walk there.
 using Step = std::variant<ResultRow, std::shared_ptr<FolderScan>>;
 
-// The folders above one being listed, nearest first, for telling a folder
-// already on the path (a mount cycle) and where the device changes.
-struct Ancestry {
-    platform::FileId id;
-    std::shared_ptr<const Ancestry> above;
+// Where a folder lies in the walk, its name held once however deep the
+// tree: its path is made from the chain when the folder is listed.
+struct FolderPlace {
+    std::shared_ptr<FolderPlace> above;       // empty for the root
+    std::string name;                         // in its parent; the root's whole path
+    uint32_t number = 0;                      // among its parent's sub-folders: their order is the walk's
+    uint32_t depth = 0;
+    bool mountRoot = false;                   // as listed in its parent
+    platform::FileId id;                      // set when opened, before anything below is handed over
+
+    ~FolderPlace() { ReleaseChain(above); }
 };
+
+// Whether `a` comes before `b` in the walk: an ancestor before what it
+// holds, sibling folders in their parent's order.
+bool ComesBefore(const FolderPlace* a, const FolderPlace* b)
+{
+    const bool aDeeper = a->depth > b->depth;
+    const bool sameDepth = a->depth == b->depth;
+    while (a->depth > b->depth)
+        a = a->above.get();
+    while (b->depth > a->depth)
+        b = b->above.get();
+    if (a == b)
+        return !aDeeper && !sameDepth;
+    while (a->above != b->above) {
+        a = a->above.get();
+        b = b->above.get();
+    }
+    return a->number < b->number;
+}
 
 // One folder of the walk: listed by one thread, handed over to the thread
 // that passes the rows on.
 struct FolderScan {
-    std::string path;                // ends in "/"
-    std::string name;                // in its parent
-    std::vector<uint32_t> position;  // sub-folder numbers from the root: their order is the walk's
-    std::shared_ptr<const Ancestry> above; // empty for the root
+    std::shared_ptr<FolderPlace> place;
     std::shared_ptr<platform::FolderListing> parentListing; // until this folder is open
     // Guarded by the walk's lock.
     std::vector<Step> steps;         // handed over, not yet taken
@@ -48,7 +71,7 @@ struct FolderScan {
 struct LaterInWalk {
     bool operator()(const std::shared_ptr<FolderScan>& a, const std::shared_ptr<FolderScan>& b) const
     {
-        return a->position > b->position;
+        return ComesBefore(b->place.get(), a->place.get());
     }
 };
 
@@ -65,7 +88,7 @@ public:
 private:
     void ListFolders();
     void List(FolderScan& scan);
-    bool Enter(const FolderScan& scan, const platform::FolderListing& listing);
+    bool Enter(const FolderPlace& place, const platform::FolderListing& listing);
     void HandOver(FolderScan& scan, std::vector<Step>& steps, bool done);
     void PassRowsOn(const std::shared_ptr<FolderScan>& root);
     bool Stopped() const { return m_stop.load(std::memory_order_relaxed); }
@@ -91,7 +114,8 @@ private:
 void ParallelWalk::Run(const std::string& root)
 {
     auto rootScan = std::make_shared<FolderScan>();
-    rootScan->path = root;
+    rootScan->place = std::make_shared<FolderPlace>();
+    rootScan->place->name = root;
     m_waiting.push(rootScan);
     // One more than the cores: while a lister waits (a lock, the bound,
     // the disk) the cores stay busy; measured best on two cores.
@@ -133,43 +157,47 @@ void ParallelWalk::ListFolders()
     }
 }
 
-bool ParallelWalk::Enter(const FolderScan& scan, const platform::FolderListing& listing)
+bool ParallelWalk::Enter(const FolderPlace& place, const platform::FolderListing& listing)
 {
     if (!listing.IsOpen()) {
-        qCWarning(lcWalk).noquote() << "skipped" << ShownPath(scan.path) << ":" << ErrorText(listing.Error());
+        qCWarning(lcWalk).noquote() << "skipped" << ShownPath(ChainPath(place)) << ":" << ErrorText(listing.Error());
         return false;
     }
-    for (const Ancestry* above = scan.above.get(); above; above = above->above.get()) {
+    // Only a mount can bring a folder back below itself.
+    for (const FolderPlace* above = place.mountRoot ? place.above.get() : nullptr; above; above = above->above.get()) {
         if (above->id == listing.Id()) {
-            qCDebug(lcWalk).noquote() << "not entered again (a mount cycle):" << ShownPath(scan.path);
+            qCDebug(lcWalk).noquote() << "not entered again (a mount cycle):" << ShownPath(ChainPath(place));
             return false;
         }
     }
     // A kernel pseudo file system is entered only when the walk starts on
     // one; checked where the device changes, at a mount.
-    if (!scan.above)
+    if (!place.above)
         m_rootIsPseudo = listing.OnPseudoFileSystem();
-    else if (!m_rootIsPseudo && listing.Id().device != scan.above->id.device && listing.OnPseudoFileSystem()) {
-        qCDebug(lcWalk).noquote() << "not entered (a kernel pseudo file system):" << ShownPath(scan.path);
+    else if (!m_rootIsPseudo && listing.Id().device != place.above->id.device && listing.OnPseudoFileSystem()) {
+        qCDebug(lcWalk).noquote() << "not entered (a kernel pseudo file system):" << ShownPath(ChainPath(place));
         return false;
     }
-    m_progress.SetCurrent(scan.path);
     return true;
 }
 
 void ParallelWalk::List(FolderScan& scan)
 {
-    auto listing = scan.above
-        ? std::make_shared<platform::FolderListing>(scan.parentListing->Fd(), scan.name)
-        : std::make_shared<platform::FolderListing>(scan.path);
+    FolderPlace& place = *scan.place;
+    // The path is made only where it is shown or a row needs it: made for
+    // every folder, a deep chain would cost the square of its depth.
+    auto listing = place.above
+        ? std::make_shared<platform::FolderListing>(scan.parentListing->Fd(), place.name)
+        : std::make_shared<platform::FolderListing>(place.name);
     scan.parentListing.reset(); // its descriptor closes once every sub-folder is open
     std::vector<Step> steps;
-    if (!Enter(scan, *listing)) {
+    if (!Enter(place, *listing)) {
         HandOver(scan, steps, true);
         return;
     }
-    FolderNames folder(scan.path);
-    const auto self = std::make_shared<const Ancestry>(Ancestry {listing->Id(), scan.above});
+    place.id = listing->Id();
+    m_progress.SetCurrent([at = scan.place] { return ChainPath(*at); });
+    FolderNames folder([at = scan.place] { return ChainPath(*at); });
     platform::FolderEntry entry;
     uint32_t subFolders = 0;
     int sinceHandOver = 0;
@@ -180,17 +208,14 @@ void ParallelWalk::List(FolderScan& scan)
             if (m_match(folder, listing->Fd(), entry, row))
                 steps.emplace_back(std::move(row));
             auto sub = std::make_shared<FolderScan>();
-            sub->path = scan.path + entry.name + '/';
-            sub->name = entry.name;
-            sub->position = scan.position;
-            sub->position.push_back(subFolders++);
-            sub->above = self;
+            sub->place = std::make_shared<FolderPlace>(
+                FolderPlace {scan.place, entry.name, subFolders++, place.depth + 1, entry.mountRoot, {}});
             sub->parentListing = listing;
             steps.emplace_back(std::move(sub));
         } else {
             const int64_t files = ++m_progress.m_files;
             if (files % m_currentEvery == 0)
-                m_progress.SetCurrent(scan.path + entry.name);
+                m_progress.SetCurrent([at = scan.place, name = entry.name] { return ChainPath(*at) + name; });
             if (m_match(folder, listing->Fd(), entry, row))
                 steps.emplace_back(std::move(row));
         }

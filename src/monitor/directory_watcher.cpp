@@ -22,7 +22,7 @@ DirectoryWatcher::DirectoryWatcher(WatchedTree& tree, const platform::WakeUp& wa
 
 void DirectoryWatcher::Begin(const std::atomic<bool>& stop)
 {
-    WatchTree("", Scan::Initial, stop);
+    WatchTree(m_tree.Top(), Scan::Initial, stop);
     m_tree.Tell(WatchNotice::Watching);
 }
 
@@ -74,22 +74,26 @@ int DirectoryWatcher::MillisecondsToNextDeadline() const
     return std::max(0, static_cast<int>(std::chrono::ceil<std::chrono::milliseconds>(left).count()));
 }
 
-void DirectoryWatcher::WatchTree(const std::string& relative, Scan scan, const std::atomic<bool>& stop)
+void DirectoryWatcher::WatchTree(const FolderRef& start, Scan scan, const std::atomic<bool>& stop)
 {
-    m_tree.Scan(relative, scan, [&](const platform::FolderListing& listing, const std::string& folder) {
+    m_tree.Scan(start, scan, [&](const platform::FolderListing& listing, FolderRef& place) {
         const int watch = m_notifier.Watch(listing.Fd());
         if (watch < 0) {
-            qCWarning(lcWatch).noquote() << "not watched" << ShownPath(m_tree.Root() + folder) << ":"
+            qCWarning(lcWatch).noquote() << "not watched" << ShownPath(m_tree.Root() + place->Relative()) << ":"
                                          << ErrorText(errno);
             if (errno == ENOSPC && !std::exchange(m_toldWatchLimit, true))
                 m_tree.Tell(WatchNotice::WatchLimit);
+            return false;
         }
-        const bool known = watch >= 0 && m_folders.Find(watch) != nullptr;
-        if (watch >= 0) {
-            m_folders.Set(watch, folder);
-            qCDebug(lcWatch).noquote() << "watching" << ShownPath(m_tree.Root() + folder);
+        if (FolderRef known = m_folders.Find(watch)) {
+            // Where the scan found it: a move may have gone unseen.
+            if (known != place)
+                known->MoveTo(place->above, place->name);
+            place = std::move(known);
+            return true;
         }
-        return known;
+        m_folders.Set(watch, place);
+        return false;
     }, stop);
     if (scan == Scan::Initial)
         return;
@@ -108,63 +112,64 @@ bool DirectoryWatcher::Handle(const platform::RawChange& change, const std::atom
         // them and list what they hold.
         qCWarning(lcWatch) << "the kernel's queue of changes overflowed: changes were lost; walking the tree again";
         m_tree.Tell(WatchNotice::Overflow);
-        WatchTree("", Scan::Rescan, stop);
+        WatchTree(m_tree.Top(), Scan::Rescan, stop);
         return true;
     }
-    const std::string* folder = m_folders.Find(change.watch);
+    const FolderRef folder = m_folders.Find(change.watch);
     if (!folder)
         return true;
     if (change.mask & IN_IGNORED) {
-        const bool rootGone = folder->empty();
+        const bool rootGone = folder == m_tree.Top();
         m_folders.Erase(change.watch);
         if (rootGone)
             m_tree.Tell(WatchNotice::FolderGone);
         return !rootGone;
     }
-    if ((change.mask & IN_MOVE_SELF) && folder->empty()) {
+    if ((change.mask & IN_MOVE_SELF) && folder == m_tree.Top()) {
         m_tree.FollowRenamedRoot();
         return true;
     }
     if (change.name.empty())
         return true; // the folder itself; its parent reports it by name
-    const std::string relative = *folder + change.name;
+    const TreeName name {folder, change.name};
     const bool isFolder = change.mask & IN_ISDIR;
     if (change.mask & IN_MOVED_FROM) {
-        m_tree.ForgetScanned(relative);
-        m_pending.push_back({change.cookie, relative, isFolder, std::chrono::steady_clock::now() + kMoveWait});
+        m_tree.ForgetScanned(name);
+        m_pending.push_back({change.cookie, name, isFolder ? m_folders.Child(folder, change.name) : nullptr,
+                             std::chrono::steady_clock::now() + kMoveWait});
     } else if (change.mask & IN_MOVED_TO) {
         const auto from = std::find_if(m_pending.begin(), m_pending.end(),
                                        [&](const PendingMove& move) { return move.cookie == change.cookie; });
         if (from != m_pending.end()) {
-            m_tree.Emit(kRenamed, relative, from->relative);
-            if (isFolder)
-                m_folders.Move(from->relative + '/', relative + '/');
+            m_tree.EmitRename(from->from, name);
+            if (from->folder)
+                from->folder->MoveTo(folder, change.name);
             m_pending.erase(from);
         } else {
-            m_tree.Emit(kAdded, relative);
+            m_tree.Emit(kAdded, name);
             if (isFolder)
-                WatchTree(relative + '/', Scan::NewFolder, stop);
+                WatchTree(std::make_shared<WatchedFolder>(WatchedFolder {folder, change.name}), Scan::NewFolder, stop);
         }
     } else if (change.mask & IN_CREATE) {
-        if (m_tree.ListedByScan(relative))
+        if (m_tree.ListedByScan(name))
             return true; // made after its folder's watch, before the scan: listed once
-        m_tree.Emit(kAdded, relative);
+        m_tree.Emit(kAdded, name);
         if (isFolder)
-            WatchTree(relative + '/', Scan::NewFolder, stop);
+            WatchTree(std::make_shared<WatchedFolder>(WatchedFolder {folder, change.name}), Scan::NewFolder, stop);
     } else if (change.mask & IN_DELETE) {
-        m_tree.ForgetScanned(relative); // a file made again under the name is new
-        m_tree.Emit(kRemoved, relative);
+        m_tree.ForgetScanned(name); // a file made again under the name is new
+        m_tree.Emit(kRemoved, name);
     } else if (change.mask & (IN_MODIFY | IN_CLOSE_WRITE)) {
         // The writes that made a file a scan listed are part of its making,
         // and so is its close once no write came after the scan.
         if (change.mask & IN_MODIFY)
-            m_tree.Written(relative);
-        else if (m_tree.CloseOfMaking(relative))
+            m_tree.Written(name);
+        else if (m_tree.CloseOfMaking(name))
             return true;
-        if (!m_tree.WasScanned(relative))
-            m_tree.Emit(kModified, relative);
+        if (!m_tree.WasScanned(name))
+            m_tree.Emit(kModified, name);
     } else if (change.mask & IN_ATTRIB) {
-        m_tree.Emit(kOtherChange, relative); // mode, owner, times, access lists
+        m_tree.Emit(kOtherChange, name); // mode, owner, times, access lists
     }
     return true;
 }
@@ -172,7 +177,7 @@ bool DirectoryWatcher::Handle(const platform::RawChange& change, const std::atom
 void DirectoryWatcher::EndMove(const PendingMove& move)
 {
     // No other half: moved out of the tree.
-    m_tree.Emit(kRemoved, move.relative);
-    if (move.isFolder)
-        m_folders.EraseUnder(move.relative + '/', [&](int watch) { m_notifier.Unwatch(watch); });
+    m_tree.Emit(kRemoved, move.from);
+    if (move.folder)
+        m_folders.EraseUnder(move.folder, [&](int watch) { m_notifier.Unwatch(watch); });
 }

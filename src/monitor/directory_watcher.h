@@ -32,13 +32,13 @@ public:
 private:
     struct PendingMove {
         uint32_t cookie;
-        std::string relative;
-        bool isFolder;
+        TreeName from;
+        FolderRef folder; // the folder moved, when one that is watched
         std::chrono::steady_clock::time_point deadline;
     };
 
     using Scan = WatchedTree::ScanKind;
-    void WatchTree(const std::string& relative, Scan scan, const std::atomic<bool>& stop);
+    void WatchTree(const FolderRef& start, Scan scan, const std::atomic<bool>& stop);
     // False when the watched folder itself is gone.
     bool Handle(const platform::RawChange& change, const std::atomic<bool>& stop);
     // Handles a batch; false when the watched folder itself is gone.

@@ -50,7 +50,7 @@ void FileSystemWatcher::Begin(const std::atomic<bool>& stop)
     m_tree.Tell(WatchNotice::WholeFileSystem);
     m_tree.Tell(WatchNotice::Watching);
     // Changes made meanwhile wait in the kernel's queue.
-    LearnTree("", Scan::Initial, stop);
+    LearnTree(m_tree.Top(), Scan::Initial, stop);
 }
 
 ChangeSource::Batch FileSystemWatcher::Read(const std::atomic<bool>& stop)
@@ -66,7 +66,7 @@ ChangeSource::Batch FileSystemWatcher::Read(const std::atomic<bool>& stop)
     if (overflowed) {
         qCWarning(lcWatch) << "the kernel's queue of changes overflowed: changes were lost; walking the tree again";
         m_tree.Tell(WatchNotice::Overflow);
-        LearnTree("", Scan::Rescan, stop);
+        LearnTree(m_tree.Top(), Scan::Rescan, stop);
     }
     return Batch::Ready;
 }
@@ -91,14 +91,21 @@ void FileSystemWatcher::HandleAll(const std::atomic<bool>& stop)
     }
 }
 
-void FileSystemWatcher::LearnTree(const std::string& relative, Scan scan, const std::atomic<bool>& stop)
+void FileSystemWatcher::LearnTree(const FolderRef& start, Scan scan, const std::atomic<bool>& stop)
 {
-    m_tree.Scan(relative, scan, [&](const platform::FolderListing& listing, const std::string& folder) {
+    m_tree.Scan(start, scan, [&](const platform::FolderListing& listing, FolderRef& place) {
         const platform::ObjectKey key = platform::KeyOf(listing.Fd());
-        const bool known = !key.empty() && m_folders.Find(key) != nullptr;
-        if (!key.empty())
-            m_folders.Set(key, folder);
-        return known;
+        if (key.empty())
+            return false;
+        if (FolderRef known = m_folders.Find(key)) {
+            // Where the scan found it: a move may have gone unseen.
+            if (known != place)
+                known->MoveTo(place->above, place->name);
+            place = std::move(known);
+            return true;
+        }
+        m_folders.Set(key, place);
+        return false;
     }, stop);
     if (scan == Scan::Initial)
         return;
@@ -123,33 +130,31 @@ void FileSystemWatcher::Handle(const platform::FileSystemChange& change, const s
         HandleRename(change, process, stop);
         return;
     }
-    const std::string* folder = m_folders.Find(change.folder);
+    const FolderRef folder = m_folders.Find(change.folder);
     if (!folder)
         return; // elsewhere on the file system
     const bool isFolder = change.mask & FAN_ONDIR;
-    std::string relative;
+    TreeName name {folder, change.name};
     if (change.name == ".") {
-        if (folder->empty())
+        if (folder == m_tree.Top())
             return; // the watched folder's own attributes
-        relative = folder->substr(0, folder->size() - 1);
-    } else {
-        relative = *folder + change.name;
+        name = NameOf(folder);
     }
     // Changes of one object waiting together come as one; they happened in
     // this order.
     if (change.mask & FAN_CREATE) {
         if (isFolder && !change.object.empty())
-            m_folders.Set(change.object, relative + '/');
-        if (!m_tree.ListedByScan(relative))
-            m_tree.Emit(kAdded, relative, {}, process);
+            m_folders.Set(change.object, std::make_shared<WatchedFolder>(WatchedFolder {name.folder, name.name}));
+        if (!m_tree.ListedByScan(name))
+            m_tree.Emit(kAdded, name, process);
     }
-    if ((change.mask & (FAN_MODIFY | FAN_CLOSE_WRITE)) && !isFolder && !m_tree.WasScanned(relative))
-        m_tree.Emit(kModified, relative, {}, process);
+    if ((change.mask & (FAN_MODIFY | FAN_CLOSE_WRITE)) && !isFolder && !m_tree.WasScanned(name))
+        m_tree.Emit(kModified, name, process);
     if (change.mask & FAN_ATTRIB)
-        m_tree.Emit(kOtherChange, relative, {}, process);
+        m_tree.Emit(kOtherChange, name, process);
     if (change.mask & FAN_DELETE) {
-        m_tree.ForgetScanned(relative);
-        m_tree.Emit(kRemoved, relative, {}, process);
+        m_tree.ForgetScanned(name);
+        m_tree.Emit(kRemoved, name, process);
         if (isFolder)
             m_folders.Erase(change.object);
     }
@@ -162,26 +167,26 @@ void FileSystemWatcher::HandleRename(const platform::FileSystemChange& change, c
         m_tree.FollowRenamedRoot();
         return;
     }
-    const std::string* fromFolder = m_folders.Find(change.folder);
-    const std::string* toFolder = m_folders.Find(change.newFolder);
-    const bool isFolder = change.mask & FAN_ONDIR;
-    const std::string from = fromFolder ? *fromFolder + change.name : std::string();
-    const std::string to = toFolder ? *toFolder + change.newName : std::string();
+    const FolderRef fromFolder = m_folders.Find(change.folder);
+    const FolderRef toFolder = m_folders.Find(change.newFolder);
+    const FolderRef moved = change.mask & FAN_ONDIR ? m_folders.Find(change.object) : nullptr;
+    const TreeName from {fromFolder, change.name};
+    const TreeName to {toFolder, change.newName};
     if (fromFolder)
         m_tree.ForgetScanned(from);
     if (fromFolder && toFolder) {
-        m_tree.Emit(kRenamed, to, from, process);
-        if (isFolder)
-            m_folders.Move(from + '/', to + '/');
+        m_tree.EmitRename(from, to, process);
+        if (moved)
+            moved->MoveTo(toFolder, change.newName);
     } else if (fromFolder) {
         // Moved out of the tree.
-        m_tree.Emit(kRemoved, from, {}, process);
-        if (isFolder)
-            m_folders.EraseUnder(from + '/', [](const platform::ObjectKey&) {});
+        m_tree.Emit(kRemoved, from, process);
+        if (moved)
+            m_folders.EraseUnder(moved, [](const platform::ObjectKey&) {});
     } else if (toFolder) {
         // Moved in: what it holds is new here too.
-        m_tree.Emit(kAdded, to, {}, process);
-        if (isFolder)
-            LearnTree(to + '/', Scan::NewFolder, stop);
+        m_tree.Emit(kAdded, to, process);
+        if (change.mask & FAN_ONDIR)
+            LearnTree(std::make_shared<WatchedFolder>(WatchedFolder {toFolder, change.newName}), Scan::NewFolder, stop);
     }
 }

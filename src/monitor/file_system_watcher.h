@@ -28,7 +28,7 @@ public:
 private:
     using Scan = WatchedTree::ScanKind;
     // Learns the handles of the folder `relative` and those below it.
-    void LearnTree(const std::string& relative, Scan scan, const std::atomic<bool>& stop);
+    void LearnTree(const FolderRef& start, Scan scan, const std::atomic<bool>& stop);
     void HandleAll(const std::atomic<bool>& stop);
     void Handle(const platform::FileSystemChange& change, const std::atomic<bool>& stop);
     void HandleRename(const platform::FileSystemChange& change, const std::string& process,

@@ -26,14 +26,23 @@ bool WatchedTree::Open()
     return false;
 }
 
-void WatchedTree::Emit(ChangeKind kind, const std::string& relative, const std::string& formerRelative,
-                       const std::string& process)
+void WatchedTree::Emit(ChangeKind kind, const TreeName& name, const std::string& process)
 {
     ResultRow row;
-    row.path = ResultRow::JoinPaths(formerRelative.empty() ? std::string() : m_root + formerRelative,
-                                    m_root + relative, process);
+    row.path = ResultRow::JoinPaths({}, m_root + name.Relative(), process);
     row.time = m_clock.Now();
     row.kind = kind;
+    row.checked = false;
+    if (m_keep(row))
+        m_sink.Add(std::move(row));
+}
+
+void WatchedTree::EmitRename(const TreeName& from, const TreeName& to, const std::string& process)
+{
+    ResultRow row;
+    row.path = ResultRow::JoinPaths(m_root + from.Relative(), m_root + to.Relative(), process);
+    row.time = m_clock.Now();
+    row.kind = kRenamed;
     row.checked = false;
     if (m_keep(row))
         m_sink.Add(std::move(row));
@@ -55,62 +64,99 @@ void WatchedTree::FollowRenamedRoot()
     m_root = now.back() == '/' ? now : now + '/';
 }
 
-void WatchedTree::Scan(const std::string& relative, ScanKind kind, const WatchFolder& watch,
+void WatchedTree::Scan(const FolderRef& start, ScanKind kind, const WatchFolder& watch,
                        const std::atomic<bool>& stop)
 {
+    // A level keeps the names of the sub-folders still to walk, and an open
+    // descriptor only near the top or while it is the deepest: a hostile
+    // depth costs neither descriptors nor listing buffers. A deeper folder
+    // is found again from the one below it through "..", checked to be the
+    // same folder.
+    constexpr size_t kOpenLevels = 64;
     struct Level {
-        std::unique_ptr<platform::FolderListing> listing;
-        std::string relative; // "" or ending in "/"
-        bool report;          // list what it holds as added
+        FolderRef place;
+        std::vector<std::string> subFolders; // still to walk, the next last
+        platform::FileId id;
+        platform::UniqueFd fd;
+        bool report; // list what it holds as added
     };
-    // One open folder per level: the descriptors held grow with the depth
-    // of the tree, never with its breadth.
     std::vector<Level> levels;
-    auto push = [&](std::unique_ptr<platform::FolderListing> listing, std::string folder) {
-        if (!listing->IsOpen()) {
+    auto enter = [&](platform::FolderListing& listing, FolderRef place) {
+        if (!listing.IsOpen()) {
             // Gone again, or swapped for a link, before it could be watched.
-            qCDebug(lcWatch).noquote() << "not watched" << ShownPath(m_root + folder) << ":"
-                                       << ErrorText(listing->Error());
+            qCDebug(lcWatch).noquote() << "not watched" << ShownPath(m_root + place->Relative()) << ":"
+                                       << ErrorText(listing.Error());
             return;
         }
-        const bool known = watch(*listing, folder);
+        for (const Level& above : levels) {
+            if (above.id == listing.Id()) {
+                qCDebug(lcWatch).noquote() << "not entered again (a mount cycle):"
+                                           << ShownPath(m_root + place->Relative());
+                return;
+            }
+        }
+        const bool known = watch(listing, place);
         // A rescan lists what it finds only in folders that were not
         // watched, and such a folder itself: its creation went unseen.
-        if (kind == ScanKind::Rescan && !known && !folder.empty())
-            Emit(kAdded, folder.substr(0, folder.size() - 1));
-        const bool report = kind == ScanKind::NewFolder || (kind == ScanKind::Rescan && !known);
-        levels.push_back({std::move(listing), std::move(folder), report});
+        if (kind == ScanKind::Rescan && !known && place->above)
+            Emit(kAdded, NameOf(place));
+        Level level {place, {}, listing.Id(), platform::Duplicate(listing.Fd()),
+                     kind == ScanKind::NewFolder || (kind == ScanKind::Rescan && !known)};
+        platform::FolderEntry entry;
+        while (!stop && listing.Next(entry)) {
+            if (level.report) {
+                TreeName name {place, entry.name};
+                Emit(kAdded, name);
+                m_closeOfMaking.insert(name);
+                m_scanned[std::move(name)] = entry.id;
+            }
+            // Links are not followed: what they lead to is not in the tree.
+            if (entry.isFolder)
+                level.subFolders.push_back(std::move(entry.name));
+        }
+        std::reverse(level.subFolders.begin(), level.subFolders.end());
+        if (levels.size() >= kOpenLevels)
+            levels.back().fd.Reset();
+        levels.push_back(std::move(level));
     };
-    std::string leaf;
-    const platform::UniqueFd parent = platform::OpenParentBeneath(m_rootFd.Get(), relative, leaf);
-    push(std::make_unique<platform::FolderListing>(parent.Get(), leaf.empty() ? "." : leaf), relative);
-
-    platform::FolderEntry entry;
+    {
+        std::string leaf;
+        const platform::UniqueFd parent = platform::OpenParentBeneath(m_rootFd.Get(), start->Relative(), leaf);
+        platform::FolderListing listing(parent.Get(), leaf.empty() ? "." : leaf);
+        enter(listing, start);
+    }
     while (!levels.empty() && !stop) {
         Level& level = levels.back();
-        if (!level.listing->Next(entry)) {
-            levels.pop_back();
+        if (!level.subFolders.empty()) {
+            auto place = std::make_shared<WatchedFolder>(WatchedFolder {level.place, std::move(level.subFolders.back())});
+            level.subFolders.pop_back();
+            platform::FolderListing listing(level.fd.Get(), place->name);
+            enter(listing, std::move(place));
             continue;
         }
-        const std::string path = level.relative + entry.name;
-        if (level.report) {
-            Emit(kAdded, path);
-            m_scanned[path] = entry.id;
-            m_closeOfMaking.insert(path);
+        const platform::UniqueFd below = std::move(level.fd);
+        levels.pop_back();
+        if (levels.empty() || levels.back().fd.IsOpen())
+            continue;
+        Level& above = levels.back();
+        const platform::FolderListing again(below.Get(), "..");
+        if (again.IsOpen() && again.Id() == above.id) {
+            above.fd = platform::Duplicate(again.Fd());
+        } else {
+            qCDebug(lcWatch).noquote() << "moved while walked; not walked further:"
+                                       << ShownPath(m_root + above.place->Relative());
+            above.subFolders.clear();
         }
-        // Links are not followed: what they lead to is not in the tree.
-        if (entry.isFolder)
-            push(std::make_unique<platform::FolderListing>(*level.listing, entry.name), path + '/');
     }
 }
 
-bool WatchedTree::ListedByScan(const std::string& relative)
+bool WatchedTree::ListedByScan(const TreeName& name)
 {
-    const auto scanned = m_scanned.find(relative);
+    const auto scanned = m_scanned.find(name);
     if (scanned == m_scanned.end())
         return false;
     std::string leaf;
-    const platform::UniqueFd parent = platform::OpenParentBeneath(m_rootFd.Get(), relative, leaf);
+    const platform::UniqueFd parent = platform::OpenParentBeneath(m_rootFd.Get(), name.Relative(), leaf);
     platform::FolderEntry now;
     return parent.IsOpen() && platform::DescribeEntry(parent.Get(), leaf.c_str(), now) && now.id == scanned->second;
 }

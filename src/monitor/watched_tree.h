@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/folder_chain.h"
 #include "core/row_queue.h"
 #include "core/time_text.h"
 #include "platform/folder_listing.h"
@@ -8,9 +9,12 @@
 #include <atomic>
 #include <chrono>
 #include <functional>
+#include <map>
+#include <memory>
+#include <set>
 #include <string>
+#include <tuple>
 #include <unordered_map>
-#include <unordered_set>
 
 // What a change row's kind field holds.
 enum ChangeKind : uint8_t { kOtherChange = 0, kAdded = 1, kRemoved = 2, kModified = 3, kRenamed = 4 };
@@ -20,6 +24,48 @@ enum ChangeKind : uint8_t { kOtherChange = 0, kAdded = 1, kRemoved = 2, kModifie
 // just before it when the file systems are watched whole; FolderGone: the
 // watched folder was deleted or moved away, and watching has ended).
 enum class WatchNotice { CannotOpen, Overflow, WatchLimit, WholeFileSystem, Watching, FolderGone };
+
+// A folder of the watched tree: its name in the folder above it, held once
+// however deep the tree is. A rename moves the one place, and with it the
+// paths of everything below.
+struct WatchedFolder {
+    std::shared_ptr<WatchedFolder> above; // empty for the watched folder
+    std::string name;                     // "" for the watched folder
+
+    ~WatchedFolder() { ReleaseChain(above); }
+    // Its path relative to the watched folder: "" or ending in "/".
+    std::string Relative() const { return ChainPath(*this); }
+    // Now the folder `newName` in `to`; refused where `to` lies below it,
+    // which only a missed or racing change can make it seem.
+    void MoveTo(std::shared_ptr<WatchedFolder> to, std::string newName)
+    {
+        for (const WatchedFolder* at = to.get(); at; at = at->above.get())
+            if (at == this)
+                return;
+        above = std::move(to);
+        name = std::move(newName);
+    }
+};
+using FolderRef = std::shared_ptr<WatchedFolder>;
+
+// A name in a folder of the watched tree: where a change happened.
+struct TreeName {
+    FolderRef folder;
+    std::string name;
+
+    // Relative to the watched folder.
+    std::string Relative() const { return folder->Relative() + name; }
+    bool operator<(const TreeName& other) const
+    {
+        return std::tie(folder, name) < std::tie(other.folder, other.name);
+    }
+};
+
+// The folder `folder` is, as a name in the folder above it.
+inline TreeName NameOf(const FolderRef& folder)
+{
+    return {folder->above, folder->name};
+}
 
 // The watched folder, and the rows made for changes in it: what the two
 // ways of watching share.
@@ -38,12 +84,14 @@ public:
     int RootFd() const { return m_rootFd.Get(); }
     // The watched folder's path now, ending in "/".
     const std::string& Root() const { return m_root; }
+    // The watched folder's place, the top of every other.
+    const FolderRef& Top() const { return m_top; }
     void Tell(WatchNotice notice) { m_notify(notice); }
 
-    // A row for a change of `relative` (to the watched folder); a rename
-    // also names the former path; `process` who made it, where known.
-    void Emit(ChangeKind kind, const std::string& relative, const std::string& formerRelative = {},
-              const std::string& process = {});
+    // A row for a change of `name`; a rename also names the former one;
+    // `process` who made it, where known.
+    void Emit(ChangeKind kind, const TreeName& name, const std::string& process = {});
+    void EmitRename(const TreeName& from, const TreeName& to, const std::string& process = {});
     void Flush() { m_sink.Flush(); }
 
     // Removed while held open, the folder sends no event of its own: its
@@ -57,26 +105,26 @@ public:
     // watcher did not know, and such folders themselves (again after
     // changes were lost).
     enum class ScanKind { Initial, NewFolder, Rescan };
-    // Walks the folder `relative` ("" or ending in "/") and what lies below
-    // it, depth first with one open folder per level, never through a link.
-    // `watch` is given each folder, open, and says whether it was watched
-    // already.
-    using WatchFolder = std::function<bool(const platform::FolderListing& folder, const std::string& relative)>;
-    void Scan(const std::string& relative, ScanKind kind, const WatchFolder& watch, const std::atomic<bool>& stop);
+    // Walks the folder `start` and what lies below it, depth first, never
+    // through a link. `watch` is given each folder, open, with its place;
+    // it says whether the folder was watched already, and then puts the
+    // place it knew it by in `place`, so what lies below hangs from that.
+    using WatchFolder = std::function<bool(const platform::FolderListing& folder, FolderRef& place)>;
+    void Scan(const FolderRef& start, ScanKind kind, const WatchFolder& watch, const std::atomic<bool>& stop);
 
     // A creation already listed by a scan of its new folder (made after the
     // folder was watched and before the scan read it): the same object is
     // still there under the name.
-    bool ListedByScan(const std::string& relative);
+    bool ListedByScan(const TreeName& name);
     // A name that changed: what was made under it later is new.
-    void ForgetScanned(const std::string& relative)
+    void ForgetScanned(const TreeName& name)
     {
-        m_scanned.erase(relative);
-        m_closeOfMaking.erase(relative);
+        m_scanned.erase(name);
+        m_closeOfMaking.erase(name);
     }
     // A file a scan listed whose writes may still be those of its making:
     // until every change queued before the scans is handled.
-    bool WasScanned(const std::string& relative) const { return m_beforeScans > 0 && m_scanned.count(relative) != 0; }
+    bool WasScanned(const TreeName& name) const { return m_beforeScans > 0 && m_scanned.count(name) != 0; }
     // Nothing waits in the kernel's queue: every creation a scan could also
     // have listed has been seen.
     void QueueEmpty()
@@ -96,49 +144,70 @@ public:
     // A file a scan listed may be closed by the process that made it after
     // the scan: that close, with no write after the listing, is part of the
     // making too. Written says a write came.
-    bool CloseOfMaking(const std::string& relative) { return m_closeOfMaking.erase(relative) != 0; }
-    void Written(const std::string& relative) { m_closeOfMaking.erase(relative); }
+    bool CloseOfMaking(const TreeName& name) { return m_closeOfMaking.erase(name) != 0; }
+    void Written(const TreeName& name) { m_closeOfMaking.erase(name); }
 
 private:
     std::string m_root;
     platform::UniqueFd m_rootFd; // every folder is opened down from here
+    FolderRef m_top = std::make_shared<WatchedFolder>();
     RowSink& m_sink;
     Notify m_notify;
     Clock& m_clock;
     Keep m_keep;
-    std::unordered_map<std::string, platform::FileId> m_scanned; // listed by scans, until the queue is empty
+    std::map<TreeName, platform::FileId> m_scanned; // listed by scans, until the changes before them are handled
     size_t m_beforeScans = 0; // bytes of records still to handle that were made before the last scan
     std::chrono::steady_clock::time_point m_lastScanEnded;
-    std::unordered_set<std::string> m_closeOfMaking; // listed by scans whose close may come
+    std::set<TreeName> m_closeOfMaking; // listed by scans whose close may come
 };
 
 // Folders being watched by the kernel's name for each (a watch, a handle),
-// with their paths relative to the watched folder ("" or ending in "/").
+// with their places in the tree.
 template <class Key>
 class FolderTable {
 public:
-    void Set(const Key& key, std::string relative) { m_paths[key] = std::move(relative); }
-    const std::string* Find(const Key& key) const
+    void Set(const Key& key, FolderRef folder) { m_folders[key] = std::move(folder); }
+    // The place of the folder `key` names; empty when not watched.
+    FolderRef Find(const Key& key) const
     {
-        const auto found = m_paths.find(key);
-        return found == m_paths.end() ? nullptr : &found->second;
+        const auto found = m_folders.find(key);
+        return found == m_folders.end() ? nullptr : found->second;
     }
-    void Erase(const Key& key) { m_paths.erase(key); }
-    // The folders at or below `from` are now at or below `to`.
-    void Move(const std::string& from, const std::string& to)
+    void Erase(const Key& key) { m_folders.erase(key); }
+    // The watched folder `name` in `folder`; empty when there is none.
+    FolderRef Child(const FolderRef& folder, const std::string& name) const
     {
-        for (auto& [key, relative] : m_paths)
-            if (relative.compare(0, from.size(), from) == 0)
-                relative = to + relative.substr(from.size());
+        for (const auto& [key, place] : m_folders)
+            if (place->above == folder && place->name == name)
+                return place;
+        return nullptr;
     }
-    // Forgets the folders at or below `prefix`, handing each key to `forget`.
+    // Forgets `top` and the folders below it, handing each key to `forget`.
     template <class Forget>
-    void EraseUnder(const std::string& prefix, Forget forget)
+    void EraseUnder(const FolderRef& top, Forget forget)
     {
-        for (auto it = m_paths.begin(); it != m_paths.end();) {
-            if (it->second.compare(0, prefix.size(), prefix) == 0) {
+        // Whether a place lies at or below `top`, learnt once per place.
+        std::unordered_map<const WatchedFolder*, bool> under {{top.get(), true}};
+        std::vector<const WatchedFolder*> chain;
+        auto isUnder = [&](const WatchedFolder* place) {
+            chain.clear();
+            bool result = false;
+            for (; place; place = place->above.get()) {
+                const auto known = under.find(place);
+                if (known != under.end()) {
+                    result = known->second;
+                    break;
+                }
+                chain.push_back(place);
+            }
+            for (const WatchedFolder* seen : chain)
+                under[seen] = result;
+            return result;
+        };
+        for (auto it = m_folders.begin(); it != m_folders.end();) {
+            if (isUnder(it->second.get())) {
                 forget(it->first);
-                it = m_paths.erase(it);
+                it = m_folders.erase(it);
             } else {
                 ++it;
             }
@@ -146,5 +215,5 @@ public:
     }
 
 private:
-    std::unordered_map<Key, std::string> m_paths;
+    std::unordered_map<Key, FolderRef> m_folders;
 };

@@ -100,6 +100,7 @@ bool DescribeEntry(int folderFd, const char* name, FolderEntry& entry)
     entry.name = name;
     entry.isLink = S_ISLNK(sx.stx_mode);
     entry.isFolder = S_ISDIR(sx.stx_mode);
+    entry.mountRoot = !(sx.stx_attributes_mask & STATX_ATTR_MOUNT_ROOT) || (sx.stx_attributes & STATX_ATTR_MOUNT_ROOT);
     entry.size = sx.stx_size;
     const bool hasBirth = (sx.stx_mask & STATX_BTIME) && (sx.stx_btime.tv_sec != 0 || sx.stx_btime.tv_nsec != 0);
     entry.created = ToStamp(hasBirth ? sx.stx_btime : sx.stx_ctime);

@@ -19,6 +19,7 @@ struct FolderEntry {
     std::string name;
     bool isFolder = false; // a folder itself; a link to one is a link
     bool isLink = false;
+    bool mountRoot = false; // the root of a mount, or the kernel cannot tell
     uint64_t size = 0;
     FileStamp created;  // birth time, or the status-change time where there is none
     FileStamp modified;

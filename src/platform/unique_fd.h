@@ -1,5 +1,6 @@
 #pragma once
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <utility>
@@ -37,5 +38,11 @@ public:
 private:
     int m_fd = -1;
 };
+
+// A descriptor of its own for what `fd` has open; not open when none is left.
+inline UniqueFd Duplicate(int fd)
+{
+    return UniqueFd(::fcntl(fd, F_DUPFD_CLOEXEC, 0));
+}
 
 } // namespace platform

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -60,6 +61,17 @@ public:
         int status = 0;
         ::waitpid(m_pid, &status, 0);
         m_waited = true;
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+    // The exit status, and in `peakMb` the most memory the program held
+    // resident at once.
+    int Wait(double& peakMb)
+    {
+        int status = 0;
+        struct rusage usage {};
+        ::wait4(m_pid, &status, 0, &usage);
+        m_waited = true;
+        peakMb = static_cast<double>(usage.ru_maxrss) / 1024;
         return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     }
     // The exit status when the program ends within `limit`; nothing when it
