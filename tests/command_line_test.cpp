@@ -209,6 +209,9 @@ TEST(CommandLineTest, BadOptionsAndValuesSayWhatIsWrong)
     const std::string report = t.File("report.txt", "kept");
     t.Link(report, "link-to-report");
     const std::string findHelp = "Try 'veskor-lumivo find --help' for more information.\n";
+    const std::string validTimes =
+        "Valid forms: 2026-12-1 9:05:03, 2026-12-01, 2026-12-01T09:05, 2026-12-01T09:05:03+08:00\n";
+    const std::string kept = t.File("tree/kept.php", "x");
     struct Case {
         std::vector<std::string> words;
         int status;
@@ -231,8 +234,20 @@ TEST(CommandLineTest, BadOptionsAndValuesSayWhatIsWrong)
         {{"find", tree, "--min-size", "ten"}, 2, "请输入一个整数。\n"},
         {{"find", tree, "--min-size=5", "--max-size=2"}, 2, "输入的大小不正确，若不限制，请输入0 ！\n"},
         {{"find", tree, "--from", "2020-3-6 0:0:0", "--to=2020-3-5 0:0:0"}, 2, "输入的时间不正确，请返回检查！\n"},
-        {{"find", tree, "--to=2020-13-1 0:0:0"}, 2,
-         "结束时间[2020-13-1 0:0:0]超出范围：年份不能早于1900，月为1-12，日为1-31，时为0-23，分和秒为0-59，请返回检查！\n"},
+        // A time that cannot be read exactly is never "no limit", with --delete least of all.
+        {{"find", tree, "--time=modified", "--from=yesterday", "--delete"}, 2,
+         "veskor-lumivo find: invalid time 'yesterday' for '--from'\n" + validTimes + findHelp},
+        {{"find", tree, "--to=2020-13-1 0:0:0", "--delete"}, 2,
+         "veskor-lumivo find: invalid time '2020-13-1 0:0:0' for '--to'\n" + validTimes + findHelp},
+        {{"find", tree, "--from=2026-12-1 9:07 ", "--delete"}, 2,
+         "veskor-lumivo find: invalid time '2026-12-1 9:07 ' for '--from'\n" + validTimes + findHelp},
+        {{"find", tree, "--within=1d", "--from=2026-12-1", "--delete"}, 2,
+         "veskor-lumivo find: '--within' cannot be given with '--from' or '--to'\n" + findHelp},
+        {{"find", tree, "--within=yesterday", "--delete"}, 2,
+         "veskor-lumivo find: invalid duration 'yesterday' for '--within'\nValid forms: 90s, 30m, 24h, 7d, 2w\n"
+             + findHelp},
+        {{"find", tree, "--min-size=-1", "--delete"}, 2,
+         "veskor-lumivo find: invalid size '-1' for '--min-size': sizes are not negative\n" + findHelp},
         {{"find", t / "missing"}, 2, "输入路径不正确，请输入正确的路径！\n"},
         {{"find", tree, "-o", "/proc/no/such/file.txt"}, 1, "保存失败！位置[/proc/no/such/file.txt]。\n"},
         // A link at the name (as /dev/stdout is) is never replaced.
@@ -257,6 +272,7 @@ TEST(CommandLineTest, BadOptionsAndValuesSayWhatIsWrong)
         EXPECT_EQ(run.err, c.err) << shown;
     }
     EXPECT_EQ(ReadBytes(report), "kept");
+    EXPECT_TRUE(Exists(kept));
 
     // "-o -" is standard output.
     t.File("tree/a.php");
@@ -334,6 +350,81 @@ TEST(CommandLineTest, DeleteRemovesWhatWasFoundAndNothingOutside)
     EXPECT_TRUE(Exists(t / "outside/keep.php"));
     EXPECT_TRUE(Exists(stuck));
     ::umount2(stuck.c_str(), MNT_DETACH);
+}
+
+// As rm and find -delete do, the command leaves an immutable or append-only
+// entry, also one inside a folder it deletes, and names it; --force clears
+// the flag, names the entry, and deletes it.
+TEST(CommandLineTest, DeleteLeavesProtectedEntriesUnlessForced)
+{
+    SKIP_UNLESS_ROOT();
+    TempTree t;
+    t.Folder("tree");
+    t.Folder("tree/box.php");
+    const std::string immutable = t.File("tree/immutable.php");
+    const std::string inside = t.File("tree/box.php/append.txt");
+    const std::string plain = t.File("tree/plain.php");
+    if (!SetInodeFlags(immutable, FS_IMMUTABLE_FL) || !SetInodeFlags(inside, FS_APPEND_FL))
+        GTEST_SKIP() << "the file system keeps no such flags";
+    const std::vector<std::string> words {"find", t / "tree", "-t", "php", "--delete", "--encoding=utf-8"};
+
+    const CommandRun kept = RunCommand(t.Root(), words);
+    EXPECT_EQ(kept.status, 1);
+    for (const std::string& path : {immutable, inside}) {
+        EXPECT_NE(kept.err.find("veskor-lumivo: " + path + ": immutable or append-only: left (--force deletes it)\n"),
+                  std::string::npos) << kept.err;
+        EXPECT_TRUE(Exists(path)) << path;
+    }
+    EXPECT_FALSE(Exists(plain));
+
+    std::vector<std::string> forced = words;
+    forced.push_back("--force");
+    const CommandRun cleared = RunCommand(t.Root(), forced);
+    EXPECT_EQ(cleared.status, 0) << cleared.err;
+    for (const std::string& path : {immutable, inside}) {
+        EXPECT_NE(cleared.err.find("veskor-lumivo: " + path + ": immutable or append-only flag cleared\n"),
+                  std::string::npos) << cleared.err;
+        EXPECT_FALSE(Exists(path)) << path;
+    }
+    EXPECT_FALSE(Exists(t / "tree/box.php"));
+}
+
+// As find does, a part of the tree that cannot be read is named, the rest
+// is listed, and the status says so: a folder that cannot be entered, and
+// one that may be read but not searched, whose files cannot be described.
+TEST(CommandLineTest, UnreadablePartsAreNamedAndTheStatusIsOne)
+{
+    SKIP_UNLESS_ROOT();
+    TempTree t;
+    ::chmod(t.Root().c_str(), 0755);
+    const std::string program = t / "veskor-lumivo";
+    std::filesystem::copy_file(VSK_COMMAND, program);
+    for (const char* folder : {"tree", "tree/closed", "tree/unsearchable"})
+        t.Folder(folder);
+    t.File("tree/readable.php");
+    t.File("tree/closed/secret.php");
+    t.File("tree/unsearchable/hidden.php");
+    ::chmod((t / "tree/closed").c_str(), 0700);
+    ::chmod((t / "tree/unsearchable").c_str(), 0644);
+    const std::vector<std::string> nobody {"setpriv", "--reuid=nobody", "--regid=nogroup", "--clear-groups", program};
+    const std::string expected[] = {
+        "veskor-lumivo: " + t / "tree/closed" + ": Permission denied\n",
+        "veskor-lumivo: " + t / "tree/unsearchable/hidden.php" + ": Permission denied\n",
+    };
+    for (const std::vector<std::string>& words : {std::vector<std::string> {"find", t / "tree", "--encoding=utf-8"},
+                                                  std::vector<std::string> {"perm", t / "tree", "-a", "root",
+                                                                            "--encoding=utf-8"}}) {
+        CommandProcess process(nobody, words, t / "stdout", t / "stderr");
+        EXPECT_EQ(process.Wait(), 1) << words[0];
+        const std::string err = ReadBytes(t / "stderr");
+        for (const std::string& line : expected)
+            EXPECT_NE(err.find(line), std::string::npos) << words[0] << ": " << err;
+        EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 2) << words[0] << ": " << err;
+        if (words[0] == "find") {
+            EXPECT_NE(ReadBytes(t / "stdout").find("\treadable.php\t"), std::string::npos);
+        }
+    }
+    EXPECT_EQ(RunCommand(t.Root(), {"find", t / "tree", "--encoding=utf-8"}).status, 0); // root reads it all
 }
 
 // The lines of the daily logs beside the program that name `text`.

@@ -114,6 +114,56 @@ TEST_F(TimeTextTest, ParseTimeText)
         EXPECT_EQ(ParseTimeText(c.text), c.expected) << '"' << c.text << '"';
 }
 
+// What a command takes: the page's form, ISO 8601 dates and date-times with
+// or without a zone, exactly; never a guess.
+TEST_F(TimeTextTest, ParseCommandTime)
+{
+    const TimeValue march5 = Utc(2020, 3, 5, 8, 7, 2); // 09:07:02 CET
+    struct Case {
+        const char* text;
+        std::optional<TimeValue> expected;
+    };
+    const Case cases[] = {
+        {"2020-3-5 9:07:02", march5},
+        {"2020-03-05 09:07:02", march5},
+        {"2020-03-05T09:07:02", march5},
+        {"2020-03-05T08:07:02Z", march5},
+        {"2020-03-05T16:07:02+08:00", march5},
+        {"2020-03-05T16:07:02+0800", march5},
+        {"2020-03-05T03:07:02-05", march5},
+        {"2020-3-5 9:07", Utc(2020, 3, 5, 8, 7, 0)},
+        {"2020-3-5 0:0", Utc(2020, 3, 4, 23, 0, 0)},
+        {"2020-03-05", Utc(2020, 3, 4, 23, 0, 0)},
+        {"2020-3-5", Utc(2020, 3, 4, 23, 0, 0)},
+        {"2020-2-29", Utc(2020, 2, 28, 23, 0, 0)},
+        {"2021-2-29", std::nullopt}, // a day the month lacks
+        {"2020-13-45", std::nullopt},
+        {"99999-1-1", std::nullopt},
+        {"1899-12-31", std::nullopt},
+        {"yesterday", std::nullopt},
+        {"abc", std::nullopt},
+        {"", std::nullopt},
+        {"2020/3/5 9:07:02", std::nullopt},
+        {"2020-3-5 9", std::nullopt},
+        {"2020-3-5 24:00", std::nullopt},
+        {"2020-3-5 9:07:02 ", std::nullopt},
+        {" 2020-3-5", std::nullopt},
+        {"2020-3-5T9:07:02+8", std::nullopt},
+        {"2020-3-5T9:07:02+08:0", std::nullopt},
+        {"2020-3-5T9:07:02.5", std::nullopt},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(ParseCommandTime(c.text), c.expected) << '"' << c.text << '"';
+
+    const std::pair<const char*, std::optional<int64_t>> durations[] = {
+        {"90s", 90}, {"30m", 1800}, {"24h", 86400}, {"7d", 604800}, {"2w", 1209600},
+        {"7", std::nullopt}, {"d", std::nullopt}, {"-1d", std::nullopt}, {"1.5h", std::nullopt},
+        {"7D", std::nullopt}, {"99999999999999999999d", std::nullopt},
+    };
+    for (const auto& [text, seconds] : durations)
+        EXPECT_EQ(ParseDuration(text), seconds) << text;
+}
+
 // The system's own answer, formatted as the list shows times.
 std::string SystemText(TimeValue value)
 {

@@ -1,9 +1,13 @@
 #include "cli/commands.h"
 
 #include "cli/output_options.h"
+#include "core/display_text.h"
 #include "platform/fs_path.h"
 
+#include <QLoggingCategory>
+
 #include <cstdio>
+#include <cstring>
 
 namespace cli {
 
@@ -57,6 +61,15 @@ int BadValue(const std::string& text)
 {
     std::fprintf(stderr, "%s\n", text.c_str());
     return kBadInput;
+}
+
+void NameWalkProblems(WalkProgress& progress)
+{
+    QLoggingCategory::setFilterRules(QStringLiteral("vsk.walk.warning=false\nvsk.acl.warning=false"));
+    progress.SetProblemListener([](const std::string& path, int error) {
+        const std::string shown = path.size() > 1 && path.back() == '/' ? path.substr(0, path.size() - 1) : path;
+        std::fprintf(stderr, "veskor-lumivo: %s: %s\n", EscapeControls(shown).c_str(), std::strerror(error));
+    });
 }
 
 } // namespace cli

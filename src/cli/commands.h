@@ -1,6 +1,7 @@
 #pragma once
 
 #include "cli/arguments.h"
+#include "core/walk_progress.h"
 
 #include <optional>
 #include <string>
@@ -46,5 +47,10 @@ std::optional<CommandLine> ReadCommandLine(const std::vector<std::string>& words
                                            int& status);
 // Says a value's problem in the page's words; gives kBadInput.
 int BadValue(const std::string& text);
+
+// Names on standard error, as "veskor-lumivo: PATH: REASON", each folder a
+// walk could not list or enter and each entry it could not read (instead
+// of the walk's own log lines).
+void NameWalkProblems(WalkProgress& progress);
 
 } // namespace cli

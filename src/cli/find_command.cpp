@@ -27,15 +27,20 @@ const cli::CommandSpec kFind {
         {"min-size", 0, "KB", "at least this size in KB"},
         {"max-size", 0, "KB", "at most this size in KB (0: no upper bound)"},
         {"time", 0, "KIND", "the time compared: created (the default), modified,\naccessed"},
-        {"from", 0, "TIME", "from this time, as \"2020-3-5 9:05:03\""},
-        {"to", 0, "TIME", "up to this time"},
-        {"delete", 0, nullptr, "delete every file and folder found (below FOLDER\nonly, never through a link)"},
+        {"from", 0, "TIME", "from this time: \"2026-12-1 9:05:03\", \"2026-12-01\",\n\"2026-12-01T09:05\", with a zone (\"Z\", \"+08:00\") or\nin local time"},
+        {"to", 0, "TIME", "up to this time (both ends are included)"},
+        {"within", 0, "DURATION", "changed in the last DURATION: 30m, 24h, 7d, 2w\n(from then to now, on the --time kind)"},
+        {"delete", 0, nullptr, "delete every file and folder found (below FOLDER\nonly, never through a link); an immutable or\nappend-only entry is left and named"},
+        {"force", 0, nullptr, "with --delete: clear the immutable and append-only\nflags (and make folders writable) to delete, naming\neach entry cleared on standard error"},
     },
     .notes = "A size or time option turns that limit on; a missing end of a time range is\n"
              "the page's (one day ago, now). SIGINT, SIGTERM or SIGHUP stop the search\n"
              "within a second; what was found is written, nothing is deleted.\n"
-             "Exit status: 0 done, 1 a deletion or the export failed or a signal\n"
-             "stopped the search, 2 bad options or values.\n",
+             "A folder that cannot be listed or entered and an entry that cannot be read\n"
+             "are named on standard error (\"veskor-lumivo: PATH: REASON\"); the rest is\n"
+             "listed.\n"
+             "Exit status: 0 done, 1 a part of the tree could not be read, a deletion or\n"
+             "the export failed, or a signal stopped the search, 2 bad options or values.\n",
 };
 
 // The integer a size field takes, as the page reads its fields.
@@ -77,26 +82,56 @@ int FindCommand(const std::vector<std::string>& words)
             const std::optional<int64_t> kilobytes = ReadKilobytes(*text);
             if (!kilobytes)
                 return cli::BadValue("请输入一个整数。");
+            if (*kilobytes < 0)
+                return cli::BadOption("find", "invalid size '" + *text + "' for '--" + name + "': sizes are not negative");
             *value = *kilobytes;
         }
     }
+    if (arguments.Has("force") && !arguments.Has("delete"))
+        return cli::BadOption("find", "option '--force' goes with '--delete'");
     const TimeValue now = static_cast<TimeValue>(std::time(nullptr));
-    fields.noTimeLimit = !arguments.Has("from") && !arguments.Has("to");
-    fields.timeFrom = arguments.Value("from").value_or(FormatDaysBefore(now, 1));
-    fields.timeTo = arguments.Value("to").value_or(FormatTimeValue(now));
+    std::optional<TimeValue> from, to;
+    for (auto [name, value] : {std::pair {"from", &from}, std::pair {"to", &to}}) {
+        if (const auto text = arguments.Value(name)) {
+            *value = ParseCommandTime(*text);
+            if (!*value)
+                return cli::BadOption("find", "invalid time '" + *text + "' for '--" + name
+                                                  + "'\nValid forms: 2026-12-1 9:05:03, 2026-12-01, 2026-12-01T09:05, "
+                                                    "2026-12-01T09:05:03+08:00");
+        }
+    }
+    if (const auto within = arguments.Value("within")) {
+        if (from || to)
+            return cli::BadOption("find", "'--within' cannot be given with '--from' or '--to'");
+        const std::optional<int64_t> seconds = ParseDuration(*within);
+        if (!seconds)
+            return cli::BadOption("find", "invalid duration '" + *within + "' for '--within'\nValid forms: 90s, 30m, 24h, 7d, 2w");
+        from = now - *seconds;
+        to = now;
+    }
+    // A missing end of the range is the page's: one day ago, or now.
+    fields.noTimeLimit = !from && !to;
+    fields.timeFrom = from ? FormatTimeValue(*from) : FormatDaysBefore(now, 1);
+    fields.timeTo = FormatTimeValue(to.value_or(now));
     const SizeTimeSearch search = PrepareSizeTimeSearch(fields);
     if (const auto* problem = std::get_if<InputProblem>(&search.criteria))
         return cli::BadValue(problem->text);
-    const SizeTimeCriteria criteria = std::get<SizeTimeCriteria>(search.criteria);
+    SizeTimeCriteria criteria = std::get<SizeTimeCriteria>(search.criteria);
+    // The exact times: a zone's time need not be one the local clock shows.
+    if (from)
+        criteria.m_from = *from;
+    if (to)
+        criteria.m_to = *to;
 
     const std::unique_ptr<RowOutput> output = MakeOutput(arguments, "find", kSizeTimeExportHeader);
     if (!output)
         return cli::kBadInput;
     std::vector<FoundEntry> found; // kept for a deletion
     uint32_t serial = 0;
+    WalkProgress progress;
+    cli::NameWalkProblems(progress);
     const JobEnd walked = RunJob(
         [&](const std::atomic<bool>& stop, RowSink& sink) {
-            WalkProgress progress;
             WalkSizeTime(criteria, stop, progress, sink);
         },
         [&](std::vector<ResultRow>&& rows) {
@@ -107,7 +142,8 @@ int FindCommand(const std::vector<std::string>& words)
                     found.push_back({row.Path(), row.id});
             }
         });
-    bool done = output->Finish() && walked == JobEnd::Finished;
+    // As find does: the rest is listed, and the status says a part was not.
+    bool done = output->Finish() && walked == JobEnd::Finished && progress.m_problems == 0;
     if (walked == JobEnd::LeftBehind)
         EndProcess(cli::kFailed);
     if (arguments.Has("delete") && walked == JobEnd::Finished) {
@@ -116,6 +152,15 @@ int FindCommand(const std::vector<std::string>& words)
         int failed = 0;
         const JobEnd deleting = RunJob(
             [&](const std::atomic<bool>& stop, RowSink& sink) {
+                // As rm does, protected entries stay unless forced.
+                platform::Protection protection;
+                protection.clear = arguments.Has("force");
+                protection.noticed = [&](const std::string& path) {
+                    std::fprintf(stderr, protection.clear
+                                     ? "veskor-lumivo: %s: immutable or append-only flag cleared\n"
+                                     : "veskor-lumivo: %s: immutable or append-only: left (--force deletes it)\n",
+                                 EscapeControls(path).c_str());
+                };
                 DeleteFoundEntries(criteria.m_path, found, stop, [&](size_t i, bool gone) {
                     if (gone) {
                         ++deleted;
@@ -124,7 +169,7 @@ int FindCommand(const std::vector<std::string>& words)
                     ResultRow failure;
                     failure.path = found[i].path;
                     sink.Add(std::move(failure));
-                });
+                }, protection);
             },
             [&](std::vector<ResultRow>&& rows) {
                 for (const ResultRow& row : rows) {

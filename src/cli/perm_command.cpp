@@ -21,8 +21,11 @@ const cli::CommandSpec kPerm {
         {"account", 'a', "NAME", "the user or group: a name or a numeric id, or\nEveryone, SYSTEM, Administrators, Users, Guests"},
     },
     .notes = "SIGINT, SIGTERM or SIGHUP stop the search within a second; what was\n"
-             "found is written. Exit status: 0 done, 1 the export failed or a signal\n"
-             "stopped the search, 2 bad options or values.\n",
+             "found is written. A folder that cannot be listed or entered and an access\n"
+             "list that cannot be read are named on standard error (\"veskor-lumivo:\n"
+             "PATH: REASON\"); the rest is listed.\n"
+             "Exit status: 0 done, 1 a part of the tree could not be read, the export\n"
+             "failed or a signal stopped the search, 2 bad options or values.\n",
 };
 
 
@@ -48,9 +51,10 @@ int PermCommand(const std::vector<std::string>& words)
     if (!output)
         return cli::kBadInput;
     uint32_t serial = 0;
+    WalkProgress progress;
+    cli::NameWalkProblems(progress);
     const JobEnd walked = RunJob(
         [&](const std::atomic<bool>& stop, RowSink& sink) {
-            WalkProgress progress;
             WalkPermission(folder, *account, stop, progress, sink);
         },
         [&](std::vector<ResultRow>&& rows) {
@@ -62,5 +66,5 @@ int PermCommand(const std::vector<std::string>& words)
     const bool written = output->Finish();
     if (walked == JobEnd::LeftBehind)
         EndProcess(cli::kFailed);
-    return written && walked == JobEnd::Finished ? cli::kDone : cli::kFailed;
+    return written && walked == JobEnd::Finished && progress.m_problems == 0 ? cli::kDone : cli::kFailed;
 }

@@ -24,11 +24,15 @@ int PathExists(const std::string& path, int wantFolder)
     return kind.isFolder ? wantFolder : 1 - wantFolder;
 }
 
-bool DeleteFound(const std::string& root, const std::string& path, const platform::FileId& expected)
+bool DeleteFound(const std::string& root, const std::string& path, const platform::FileId& expected,
+                 const platform::Protection& protection)
 {
     errno = EXDEV; // not below the folder searched
     const bool below = !root.empty() && path.size() > root.size() && path.compare(0, root.size(), root) == 0;
-    if (below && platform::RemoveBeneath(root, std::string_view(path).substr(root.size()), expected)) {
+    platform::Protection named = protection;
+    if (protection.noticed)
+        named.noticed = [&](const std::string& relative) { protection.noticed(root + relative); };
+    if (below && platform::RemoveBeneath(root, std::string_view(path).substr(root.size()), expected, named)) {
         qCDebug(lcDelete).noquote() << "deleted" << ShownPath(path);
         return true;
     }

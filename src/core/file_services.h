@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/file_write.h"
+#include "platform/fs_delete.h"
 #include "platform/fs_path.h"
 
 #include <functional>
@@ -13,8 +14,10 @@ int PathExists(const std::string& path, int wantFolder);
 // Removes what a search below `root` found at `path` (a file, a link, or a
 // folder with everything in it), only while it is still the object
 // `expected`. Below `root` no link is followed, so nothing outside the
-// searched folder is ever reached.
-bool DeleteFound(const std::string& root, const std::string& path, const platform::FileId& expected);
+// searched folder is ever reached. Immutable and append-only entries are
+// dealt with as `protection` says; it names them by their whole paths.
+bool DeleteFound(const std::string& root, const std::string& path, const platform::FileId& expected,
+                 const platform::Protection& protection = {});
 
 // The path rebuilt from the names the folders list, part by part, with no
 // empty parts and no trailing "/"; "/" stays "/". Empty when a part is not

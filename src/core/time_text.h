@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 
 // Seconds since 1970-01-01 00:00:00 UTC. 64 bits: no wrap in 2038.
 using TimeValue = int64_t;
@@ -39,3 +40,11 @@ std::string FormatClock(TimeValue value);
 // hold exactly six numbers, and nullopt when a field is out of range or the
 // time cannot be represented: there is no value to compare with then.
 std::optional<TimeValue> ParseTimeText(std::string text);
+
+// A date or date and time as a command takes it, exactly: "2026-12-1",
+// "2026-12-01", with a time after a space or "T" ("9:07", "09:07:03"),
+// and then a zone ("Z", "+08:00", "+0800", "-05"); local time without one.
+// Nothing for anything else, a day the month lacks included.
+std::optional<TimeValue> ParseCommandTime(std::string_view text);
+// A length of time as "30m", "24h", "7d", "2w" (or "90s"), in seconds.
+std::optional<int64_t> ParseDuration(std::string_view text);

@@ -4,6 +4,7 @@
 #include "core/folder_chain.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <condition_variable>
 #include <memory>
 #include <mutex>
@@ -160,7 +161,12 @@ void ParallelWalk::ListFolders()
 bool ParallelWalk::Enter(const FolderPlace& place, const platform::FolderListing& listing)
 {
     if (!listing.IsOpen()) {
-        qCWarning(lcWalk).noquote() << "skipped" << ShownPath(ChainPath(place)) << ":" << ErrorText(listing.Error());
+        // A folder gone since its parent was listed left nothing unread.
+        if (listing.Error() != ENOENT || !place.above) {
+            const std::string path = ChainPath(place);
+            qCWarning(lcWalk).noquote() << "skipped" << ShownPath(path) << ":" << ErrorText(listing.Error());
+            m_progress.Problem(path, listing.Error());
+        }
         return false;
     }
     // Only a mount can bring a folder back below itself.
@@ -202,6 +208,12 @@ void ParallelWalk::List(FolderScan& scan)
     uint32_t subFolders = 0;
     int sinceHandOver = 0;
     while (!Stopped() && listing->Next(entry)) {
+        if (entry.error) {
+            const std::string path = folder.Folder() + entry.name;
+            qCWarning(lcWalk).noquote() << "not read" << ShownPath(path) << ":" << ErrorText(entry.error);
+            m_progress.Problem(path, entry.error);
+            continue;
+        }
         ResultRow row;
         if (entry.isFolder) {
             ++m_progress.m_folders;
@@ -223,6 +235,11 @@ void ParallelWalk::List(FolderScan& scan)
             HandOver(scan, steps, false);
             sinceHandOver = 0;
         }
+    }
+    if (listing->Error() && !Stopped()) {
+        qCWarning(lcWalk).noquote() << "not listed to its end" << ShownPath(folder.Folder()) << ":"
+                                    << ErrorText(listing->Error());
+        m_progress.Problem(folder.Folder(), listing->Error());
     }
     HandOver(scan, steps, true);
 }

@@ -104,6 +104,8 @@ void WatchedTree::Scan(const FolderRef& start, ScanKind kind, const WatchFolder&
                      kind == ScanKind::NewFolder || (kind == ScanKind::Rescan && !known)};
         platform::FolderEntry entry;
         while (!stop && listing.Next(entry)) {
+            if (entry.error)
+                continue; // not searchable: nothing below it can be watched
             if (level.report) {
                 TreeName name {place, entry.name};
                 Emit(kAdded, name);

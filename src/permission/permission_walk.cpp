@@ -21,8 +21,11 @@ void WalkPermission(const std::string& folder, const std::string& account, const
                      return false;
                  thread_local std::vector<platform::AclEntry> entries;
                  if (!platform::ReadAccessEntries(folderFd, entry.name, entry, entries)) {
-                     qCWarning(lcAcl).noquote() << "access list not read" << ShownPath(parent.Folder() + entry.name) << ":"
-                                                << ErrorText(errno);
+                     const int error = errno;
+                     const std::string path = parent.Folder() + entry.name;
+                     qCWarning(lcAcl).noquote() << "access list not read" << ShownPath(path) << ":" << ErrorText(error);
+                     if (error != ENOENT) // gone since it was listed
+                         progress.Problem(path, error);
                      return false;
                  }
                  if (!HoldsEntry(entries, identity))

@@ -81,12 +81,20 @@ bool FolderListing::Next(FolderEntry& entry)
     for (;;) {
         errno = 0;
         const dirent* e = ::readdir(m_dir);
-        if (!e)
+        if (!e) {
+            m_error = errno;
             return false;
+        }
         if (std::strcmp(e->d_name, ".") == 0 || std::strcmp(e->d_name, "..") == 0)
             continue;
         if (DescribeEntry(::dirfd(m_dir), e->d_name, entry))
             return true;
+        if (errno != ENOENT) {
+            entry = FolderEntry();
+            entry.name = e->d_name;
+            entry.error = errno;
+            return true;
+        }
     }
 }
 
@@ -98,6 +106,7 @@ bool DescribeEntry(int folderFd, const char* name, FolderEntry& entry)
     if (::statx(folderFd, name, AT_SYMLINK_NOFOLLOW | AT_STATX_DONT_SYNC, kWanted, &sx) != 0)
         return false;
     entry.name = name;
+    entry.error = 0;
     entry.isLink = S_ISLNK(sx.stx_mode);
     entry.isFolder = S_ISDIR(sx.stx_mode);
     entry.mountRoot = !(sx.stx_attributes_mask & STATX_ATTR_MOUNT_ROOT) || (sx.stx_attributes & STATX_ATTR_MOUNT_ROOT);

@@ -28,6 +28,7 @@ struct FolderEntry {
     uint32_t mode = 0;
     uint32_t uid = 0;
     uint32_t gid = 0;
+    int error = 0;      // why it could not be described (only its name is known then)
 };
 
 // Lists one open folder. Entries are described with statx relative to the
@@ -45,14 +46,16 @@ public:
     ~FolderListing();
 
     bool IsOpen() const { return m_dir != nullptr; }
-    // Why the folder could not be opened (an errno value); 0 when open.
+    // Why the folder could not be opened or listed to its end (an errno
+    // value); 0 when neither happened.
     int Error() const { return m_error; }
     // The folder's own device and inode, for telling a folder already on
     // the walk path.
     FileId Id() const { return m_id; }
     // The next entry other than "." and ".."; false at the end or on a
-    // listing error. Entries that vanish before they are described are
-    // skipped.
+    // listing error (Error() tells). Entries that vanish before they are
+    // described are skipped; one that cannot be described otherwise (a
+    // folder that may be read but not searched) comes with its error.
     bool Next(FolderEntry& entry);
     int Fd() const;
     // True when the folder lies on a kernel pseudo file system (proc,

@@ -26,14 +26,21 @@ uint64_t DeviceOf(const struct statx& sx)
     return makedev(sx.stx_dev_major, sx.stx_dev_minor);
 }
 
-// Clears the immutable and append-only flags of an open file or folder.
-void ClearBlockingFlags(int fd)
+// Deals with the immutable and append-only flags of an open file or folder,
+// `relative` below the root, as `protection` says; false when they stay.
+bool LiftBlockingFlags(int fd, const std::string& relative, const Protection& protection)
 {
     int flags = 0;
-    if (::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0 && (flags & kBlockingFlags)) {
-        flags &= ~kBlockingFlags;
-        ::ioctl(fd, FS_IOC_SETFLAGS, &flags);
+    if (::ioctl(fd, FS_IOC_GETFLAGS, &flags) != 0 || !(flags & kBlockingFlags))
+        return true;
+    if (protection.noticed)
+        protection.noticed(relative);
+    if (!protection.clear) {
+        errno = EPERM;
+        return false;
     }
+    flags &= ~kBlockingFlags;
+    return ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
 }
 
 // Opens the regular file `name` of `folderFd` for its flags. The entry is
@@ -53,7 +60,7 @@ UniqueFd OpenRegularFile(int folderFd, const char* name)
 // Removes a non-folder entry; a link is removed as a link. A device node
 // is never removed: a searched tree that holds one (/dev, a container's
 // root) must keep its devices whatever a search matched.
-bool RemoveEntry(int folderFd, const char* name)
+bool RemoveEntry(int folderFd, const char* name, const std::string& relative, const Protection& protection)
 {
     struct statx sx {};
     if (StatxAt(folderFd, name, 0, sx) && (S_ISCHR(sx.stx_mode) || S_ISBLK(sx.stx_mode))) {
@@ -66,20 +73,24 @@ bool RemoveEntry(int folderFd, const char* name)
         return false;
     // Possibly an immutable or append-only file.
     UniqueFd fd = OpenRegularFile(folderFd, name);
-    if (!fd.IsOpen())
+    if (!fd.IsOpen()) {
+        errno = EPERM;
         return false;
-    ClearBlockingFlags(fd.Get());
+    }
+    if (!LiftBlockingFlags(fd.Get(), relative, protection))
+        return false;
     fd.Reset();
     return ::unlinkat(folderFd, name, 0) == 0 || errno == ENOENT;
 }
 
 // Opens a folder of the tree for emptying, refusing links (errno ELOOP or
 // ENOTDIR), and other mounted file systems (errno EXDEV).
-int OpenFolderToEmpty(int parentFd, const char* name, uint64_t device)
+int OpenFolderToEmpty(int parentFd, const char* name, uint64_t device, const std::string& relative,
+                      const Protection& protection)
 {
     constexpr int kFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC;
     int fd = ::openat(parentFd, name, kFlags);
-    if (fd < 0 && errno == EACCES) {
+    if (fd < 0 && errno == EACCES && protection.clear) {
         struct statx sx {};
         if (StatxAt(parentFd, name, 0, sx) && S_ISDIR(sx.stx_mode)
             && ::fchmodat(parentFd, name, (sx.stx_mode | S_IRWXU) & 07777, AT_SYMLINK_NOFOLLOW) == 0)
@@ -97,8 +108,12 @@ int OpenFolderToEmpty(int parentFd, const char* name, uint64_t device)
         errno = EXDEV;
         return -1;
     }
-    ClearBlockingFlags(fd);
-    if ((sx.stx_mode & S_IRWXU) != S_IRWXU)
+    if (!LiftBlockingFlags(fd, relative, protection)) {
+        ::close(fd);
+        errno = EPERM;
+        return -1;
+    }
+    if ((sx.stx_mode & S_IRWXU) != S_IRWXU && protection.clear)
         ::fchmod(fd, (sx.stx_mode | S_IRWXU) & 07777);
     return fd;
 }
@@ -108,10 +123,11 @@ bool IsLinkRefusal(int error)
     return error == ELOOP || error == ENOTDIR;
 }
 
-// Empties and removes the folder `name` of `parentFd`, which must still be
-// the folder `top`, depth first, holding one descriptor per level instead of
-// building paths.
-bool RemoveFolderTree(int parentFd, const std::string& name, uint64_t device, FileId top)
+// Empties and removes the folder `name` of `parentFd` (`relative` below the
+// root), which must still be the folder `top`, depth first, holding one
+// descriptor per level instead of building paths.
+bool RemoveFolderTree(int parentFd, const std::string& name, uint64_t device, FileId top, const std::string& relative,
+                      const Protection& protection)
 {
     struct Level {
         DIR* dir;
@@ -128,7 +144,14 @@ bool RemoveFolderTree(int parentFd, const std::string& name, uint64_t device, Fi
         return true;
     };
 
-    const int topFd = OpenFolderToEmpty(parentFd, name.c_str(), device);
+    // A path below the root, made only for what protection names.
+    auto below = [&](const char* entry) {
+        std::string path = relative;
+        for (size_t i = 1; i < levels.size(); ++i)
+            path += "/" + levels[i].name;
+        return path + "/" + entry;
+    };
+    const int topFd = OpenFolderToEmpty(parentFd, name.c_str(), device, relative, protection);
     struct statx topSx {};
     bool ok = topFd >= 0 && StatxAt(topFd, "", AT_EMPTY_PATH, topSx) && IdentityOf(topSx) == top;
     if (topFd >= 0 && !ok)
@@ -154,7 +177,7 @@ bool RemoveFolderTree(int parentFd, const std::string& name, uint64_t device, Fi
             continue;
         const int fd = ::dirfd(dir);
         if (e->d_type == DT_DIR || e->d_type == DT_UNKNOWN) {
-            const int child = OpenFolderToEmpty(fd, e->d_name, device);
+            const int child = OpenFolderToEmpty(fd, e->d_name, device, below(e->d_name), protection);
             if (child >= 0) {
                 ok = open_level(child, e->d_name);
                 continue;
@@ -166,7 +189,7 @@ bool RemoveFolderTree(int parentFd, const std::string& name, uint64_t device, Fi
                 break;
             }
         }
-        ok = RemoveEntry(fd, e->d_name);
+        ok = RemoveEntry(fd, e->d_name, below(e->d_name), protection);
     }
     for (const Level& level : levels)
         ::closedir(level.dir);
@@ -178,7 +201,8 @@ bool RemoveFolderTree(int parentFd, const std::string& name, uint64_t device, Fi
 namespace {
 
 // Removes `leaf` of the open folder `parentFd`; see RemoveBeneath.
-bool RemoveAt(int parentFd, const std::string& leaf, const FileId& expected)
+bool RemoveAt(int parentFd, const std::string& leaf, const FileId& expected, const std::string& relative,
+              const Protection& protection)
 {
     if (leaf.empty() || leaf == "." || leaf == "..") {
         errno = EINVAL;
@@ -192,28 +216,30 @@ bool RemoveAt(int parentFd, const std::string& leaf, const FileId& expected)
         errno = ESTALE; // another object has the name now
         return false;
     }
-    if (S_ISLNK(sx.stx_mode))
-        return RemoveEntry(parentFd, leaf.c_str());
     if (!S_ISDIR(sx.stx_mode))
-        return RemoveEntry(parentFd, leaf.c_str());
+        return RemoveEntry(parentFd, leaf.c_str(), relative, protection);
     struct stat root {};
     if (::stat("/", &root) != 0 || (DeviceOf(sx) == root.st_dev && sx.stx_ino == root.st_ino)) {
         errno = EBUSY;
         return false;
     }
-    return RemoveFolderTree(parentFd, leaf, DeviceOf(parentSx), IdentityOf(sx));
+    return RemoveFolderTree(parentFd, leaf, DeviceOf(parentSx), IdentityOf(sx), relative, protection);
 }
 
 } // namespace
 
-bool RemoveBeneath(const std::string& root, std::string_view relative, const FileId& expected)
+bool RemoveBeneath(const std::string& root, std::string_view relative, const FileId& expected,
+                   const Protection& protection)
 {
     const UniqueFd rootFd = OpenPath(root, O_PATH | O_DIRECTORY);
     if (!rootFd.IsOpen())
         return false;
     std::string leaf;
     const UniqueFd parent = OpenParentBeneath(rootFd.Get(), relative, leaf);
-    return parent.IsOpen() && RemoveAt(parent.Get(), leaf, expected);
+    std::string where(relative); // as protection names it: without the "/" of a folder row
+    while (!where.empty() && where.back() == '/')
+        where.pop_back();
+    return parent.IsOpen() && RemoveAt(parent.Get(), leaf, expected, where, protection);
 }
 
 } // namespace platform
