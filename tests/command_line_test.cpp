@@ -246,6 +246,13 @@ TEST(CommandLineTest, BadOptionsAndValuesSayWhatIsWrong)
         {{"find", tree, "--within=yesterday", "--delete"}, 2,
          "veskor-lumivo find: invalid duration 'yesterday' for '--within'\nValid forms: 90s, 30m, 24h, 7d, 2w\n"
              + findHelp},
+        {{"find", tree, "--format=xml"}, 2,
+         "veskor-lumivo find: invalid argument 'xml' for '--format'\nValid arguments are: tsv, json\n" + findHelp},
+        {{"find", tree, "-0", "--format=json"}, 2,
+         "veskor-lumivo find: '--print0' and '--format' cannot be given together\n" + findHelp},
+        {{"find", tree, "--format=json", "-o", t / "out.json"}, 2,
+         "veskor-lumivo find: '--export' writes the page's export; JSON and -0 go to standard output\n" + findHelp},
+        {{"find", tree, "--force"}, 2, "veskor-lumivo find: option '--force' goes with '--delete'\n" + findHelp},
         {{"find", tree, "--min-size=-1", "--delete"}, 2,
          "veskor-lumivo find: invalid size '-1' for '--min-size': sizes are not negative\n" + findHelp},
         {{"find", t / "missing"}, 2, "输入路径不正确，请输入正确的路径！\n"},
@@ -425,6 +432,66 @@ TEST(CommandLineTest, UnreadablePartsAreNamedAndTheStatusIsOne)
         }
     }
     EXPECT_EQ(RunCommand(t.Root(), {"find", t / "tree", "--encoding=utf-8"}).status, 0); // root reads it all
+}
+
+// What scripts read: JSON lines with typed fields, a name that is not
+// UTF-8 kept as lone surrogates and a hidden mark escaped; paths ended by
+// NUL with their own bytes; the last while by --within.
+TEST(CommandLineTest, FormsForScripts)
+{
+    TempTree t;
+    t.Folder("tree");
+    t.Folder("tree/sub");
+    const std::string php = t.File("tree/a.php", "12345");
+    const std::string bad = t.File("tree/bad\xFFname");
+    const std::string old = t.File("tree/old.txt");
+    SetModified(old, 1577836800); // 2020-01-01
+    SetAcl(php, "u::rw-,u:nobody:r--,g::r--,m::r--,o::r--");
+
+    const CommandRun json = RunCommand(t.Root(), {"find", t / "tree", "--time=modified", "--format=json"});
+    EXPECT_EQ(json.status, 0) << json.err;
+    EXPECT_NE(json.out.find("{\"path\":\"" + php + "\",\"kind\":\"file\",\"size\":5,\"modified\":\""),
+              std::string::npos) << json.out;
+    EXPECT_NE(json.out.find("{\"path\":\"" + t / "tree/bad\\udcffname" + "\",\"kind\":\"file\""), std::string::npos)
+        << json.out;
+    EXPECT_NE(json.out.find("\"modified\":\"2020-01-01T"), std::string::npos) << json.out;
+    EXPECT_EQ(std::count(json.out.begin(), json.out.end(), '\n'), 3) << json.out;
+
+    const CommandRun perm = RunCommand(t.Root(), {"perm", t / "tree", "-a", "nobody", "--format=json"});
+    EXPECT_EQ(perm.out, "{\"path\":\"" + php + "\",\"kind\":\"file\",\"account\":\"nobody\"}\n") << perm.err;
+
+    const CommandRun paths = RunCommand(t.Root(), {"find", t / "tree", "-t", "sub", "-0"});
+    EXPECT_EQ(paths.out, t / "tree/sub" + std::string(1, '\0')) << paths.err;
+
+    const CommandRun recent = RunCommand(t.Root(), {"find", t / "tree", "--time=modified", "--within=1h", "-0"});
+    std::set<std::string> listed;
+    std::istringstream items(recent.out);
+    for (std::string item; std::getline(items, item, '\0');)
+        listed.insert(item);
+    EXPECT_EQ(listed, (std::set<std::string> {php, bad})) << recent.err;
+}
+
+// A change as JSON: its id, time with zone, kind, path, and as root (the
+// file systems watched whole) the process that made it with its program.
+TEST(CommandLineTest, WatchWritesJsonLines)
+{
+    TempTree t;
+    t.Folder("tree");
+    CommandProcess watch({"watch", t / "tree", "--no-log", "--format=json"}, t / "stdout", t / "stderr");
+    ASSERT_TRUE(WaitFor([&] { return ReadBytes(t / "stderr").find("监控中..") != std::string::npos; }))
+        << ReadBytes(t / "stderr");
+    t.File("tree/new.php");
+    ASSERT_TRUE(WaitFor([&] { return ReadBytes(t / "stdout").find("new.php") != std::string::npos; }));
+    watch.Signal(SIGTERM);
+    EXPECT_EQ(watch.Wait(), 0) << ReadBytes(t / "stderr");
+    const std::string out = ReadBytes(t / "stdout");
+    EXPECT_EQ(out.rfind("{\"id\":1,\"time\":\"", 0), 0u) << out;
+    EXPECT_NE(out.find("\",\"kind\":\"added\",\"path\":\"" + t / "tree/new.php" + "\""), std::string::npos) << out;
+    if (::geteuid() == 0) {
+        const std::string process = ",\"process\":{\"pid\":" + std::to_string(::getpid()) + ",\"name\":\"vsk_tests\","
+            "\"executable\":\"" + std::filesystem::canonical("/proc/self/exe").string() + "\"}}";
+        EXPECT_NE(out.find(process), std::string::npos) << out;
+    }
 }
 
 // The lines of the daily logs beside the program that name `text`.

@@ -1,5 +1,6 @@
 #include "cli/commands.h"
 #include "cli/job_runner.h"
+#include "cli/json_rows.h"
 #include "cli/output_options.h"
 
 #include "core/display_text.h"
@@ -123,7 +124,11 @@ int FindCommand(const std::vector<std::string>& words)
     if (to)
         criteria.m_to = *to;
 
-    const std::unique_ptr<RowOutput> output = MakeOutput(arguments, "find", kSizeTimeExportHeader);
+    const char* const timeKindName = kinds[fields.timeKind].c_str();
+    const std::unique_ptr<RowOutput> output =
+        MakeOutput(arguments, "find",
+                   {kSizeTimeExportHeader, SizeTimeExportLine,
+                    [&](const ResultRow& row) { return SizeTimeJson(row, timeKindName); }});
     if (!output)
         return cli::kBadInput;
     std::vector<FoundEntry> found; // kept for a deletion
@@ -137,7 +142,7 @@ int FindCommand(const std::vector<std::string>& words)
         [&](std::vector<ResultRow>&& rows) {
             for (ResultRow& row : rows) {
                 row.serial = ++serial;
-                output->Line(SizeTimeExportLine(row));
+                output->Row(row);
                 if (arguments.Has("delete"))
                     found.push_back({row.Path(), row.id});
             }

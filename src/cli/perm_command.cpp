@@ -1,5 +1,6 @@
 #include "cli/commands.h"
 #include "cli/job_runner.h"
+#include "cli/json_rows.h"
 #include "cli/output_options.h"
 
 #include "core/input_problem.h"
@@ -47,7 +48,10 @@ int PermCommand(const std::vector<std::string>& words)
     if (search.problem)
         return cli::BadValue(search.problem->text);
     const std::string& folder = search.folder;
-    const std::unique_ptr<RowOutput> output = MakeOutput(arguments, "perm", kPermissionExportHeader);
+    const std::unique_ptr<RowOutput> output =
+        MakeOutput(arguments, "perm",
+                   {kPermissionExportHeader, [&](const ResultRow& row) { return PermissionExportLine(row, *account); },
+                    [&](const ResultRow& row) { return PermissionJson(row, *account); }});
     if (!output)
         return cli::kBadInput;
     uint32_t serial = 0;
@@ -60,7 +64,7 @@ int PermCommand(const std::vector<std::string>& words)
         [&](std::vector<ResultRow>&& rows) {
             for (ResultRow& row : rows) {
                 row.serial = ++serial;
-                output->Line(PermissionExportLine(row, *account));
+                output->Row(row);
             }
         });
     const bool written = output->Finish();

@@ -5,26 +5,48 @@
 
 #include <vector>
 
-RowOutput::RowOutput(Encoding encoding, std::string exportPath, const std::string& header)
-    : m_encoding(encoding), m_exportPath(std::move(exportPath))
+RowOutput::RowOutput(Form form, Encoding encoding, std::string exportPath, RowForms forms)
+    : m_form(form), m_encoding(encoding), m_exportPath(std::move(exportPath)), m_forms(std::move(forms))
 {
     if (!m_exportPath.empty())
         m_file = std::make_unique<platform::FileReplacement>(m_exportPath);
-    Line(header);
+    if (m_form == Form::Tsv)
+        Write(m_forms.header);
 }
 
-void RowOutput::Line(const std::string& line)
+void RowOutput::Row(const ResultRow& row)
+{
+    switch (m_form) {
+    case Form::Tsv:
+        Write(m_forms.line(row));
+        break;
+    case Form::Json:
+        Write(m_forms.json(row));
+        break;
+    case Form::Print0: {
+        // The path's own bytes: what NUL ends needs no escaping.
+        std::string path = row.Path();
+        if (path.size() > 1 && path.back() == '/')
+            path.pop_back();
+        path += '\0';
+        Write(path);
+        break;
+    }
+    }
+}
+
+void RowOutput::Write(const std::string& text)
 {
     if (m_file) {
         constexpr size_t kPieceBytes = 1 << 20;
-        m_piece += line;
+        m_piece += text;
         if (m_piece.size() >= kPieceBytes) {
             m_file->Write(GbkLines(m_piece));
             m_piece.clear();
         }
         return;
     }
-    const std::string bytes = m_encoding == Encoding::Gbk ? GbkLines(line) : line;
+    const std::string bytes = m_form == Form::Tsv && m_encoding == Encoding::Gbk ? GbkLines(text) : text;
     std::fwrite(bytes.data(), 1, bytes.size(), stdout);
 }
 

@@ -1,5 +1,6 @@
 #include "cli/commands.h"
 #include "cli/job_runner.h"
+#include "cli/json_rows.h"
 #include "cli/output_options.h"
 
 #include "core/input_problem.h"
@@ -72,7 +73,8 @@ int WatchCommand(const std::vector<std::string>& words)
     switches.m_filterOn = filter.m_extensionMatch;
     switches.m_filter = filter.m_match;
     settings.log = !arguments.Has("no-log");
-    const std::unique_ptr<RowOutput> output = MakeOutput(arguments, "watch", kChangeExportHeader);
+    const std::unique_ptr<RowOutput> output =
+        MakeOutput(arguments, "watch", {kChangeExportHeader, ChangeExportLine, ChangeJson});
     if (!output)
         return cli::kBadInput;
 
@@ -97,7 +99,7 @@ int WatchCommand(const std::vector<std::string>& words)
         },
         [&](std::vector<ResultRow>&& rows) {
             for (const ResultRow& row : rows)
-                output->Line(ChangeExportLine(row));
+                output->Row(row);
             std::fflush(stdout);
         },
         &wake);

@@ -31,10 +31,8 @@ struct EscapeStarts {
 };
 constexpr EscapeStarts kEscapeStarts;
 
-// The code point of a character that changes how a line reads without
-// showing itself: C1 controls, U+061C, U+200E/F, U+2028 to U+202E, U+2066
-// to U+2069 (direction marks, embeddings, overrides, isolates, and the
-// line and paragraph separators). 0 for anything else; `size` its bytes.
+} // namespace
+
 unsigned HiddenMark(std::string_view text, size_t& size)
 {
     const auto byte = [&](size_t i) { return i < text.size() ? static_cast<unsigned char>(text[i]) : 0u; };
@@ -52,6 +50,8 @@ unsigned HiddenMark(std::string_view text, size_t& size)
     return hidden ? point : 0;
 }
 
+namespace {
+
 // Appends `raw` to `out` with what could make it read as something else
 // escaped: control characters ("\t", "\n", "\x1b"), the backslash itself
 // ("\\"), and the hidden marks above ("\u202e"); so every line reads
@@ -67,7 +67,7 @@ void AppendEscaped(std::string& out, std::string_view raw)
             break;
         const unsigned char c = static_cast<unsigned char>(raw.front());
         size_t size = 1;
-        char escaped[8];
+        char escaped[16];
         if (c >= 0x80) {
             const unsigned mark = HiddenMark(raw, size);
             if (!mark) {

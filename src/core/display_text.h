@@ -23,6 +23,13 @@ std::string LowerAscii(std::string_view text);
 // exported as "?" by the conversions further on.
 std::string EscapeControls(std::string_view raw);
 
+// The code point of the character at the start of `text` when it changes
+// how a line reads without showing itself: C1 controls, U+061C, U+200E/F,
+// U+2028 to U+202E, U+2066 to U+2069 (direction marks, embeddings,
+// overrides, isolates, and the line and paragraph separators). 0 for
+// anything else; `size` its bytes.
+unsigned HiddenMark(std::string_view text, size_t& size);
+
 // Keys that put texts in the list's order: by their bytes in the system
 // code page (GBK), ASCII letters without case. Chinese names so come close
 // to pinyin order (李 C0EE, 王 CDF5, 张 D5C5). Keeps its converter for many

@@ -149,7 +149,23 @@ std::string_view ResultRow::Process() const
     const std::string_view all = path.Rest();
     const size_t nul = all.find('\0');
     const size_t second = nul == std::string_view::npos ? nul : all.find('\0', nul + 1);
-    return second == std::string_view::npos ? std::string_view() : all.substr(second + 1);
+    if (second == std::string_view::npos)
+        return {};
+    const std::string_view process = all.substr(second + 1);
+    return process.substr(0, process.find('\0'));
+}
+
+std::string_view ResultRow::Executable() const
+{
+    const std::string_view all = path.Rest();
+    size_t at = 0;
+    for (int part = 0; part < 3; ++part) {
+        at = all.find('\0', at);
+        if (at == std::string_view::npos)
+            return {};
+        ++at;
+    }
+    return all.substr(at);
 }
 
 std::string_view ResultRow::FormerPath() const

@@ -70,7 +70,7 @@ struct ResultRow {
     // the process that made the change after it, each apart by a NUL, which
     // no path holds (its folder part is then empty).
     RowPath path;
-    int64_t number = 0;    // the page's: a size in KB ...
+    int64_t number = 0;    // the page's: a size in bytes ...
     int64_t time = 0;      // seconds since 1970; 0 for none
     platform::FileId id;   // the object found
     uint32_t serial = 0;   // the ID column: rows in the list + 1 at insertion
@@ -86,6 +86,8 @@ struct ResultRow {
     std::string_view FormerPath() const;
     // The process that made a change, "1234 php-fpm"; empty when unknown.
     std::string_view Process() const;
+    // The program it ran, where known: after the process, apart by a NUL.
+    std::string_view Executable() const;
     // The name: the part after the last "/" (for a folder row, of its own
     // path without the final "/").
     std::string_view Name() const;

@@ -130,6 +130,15 @@ std::string FormatStamp(TimeValue value)
                   tm.tm_min, tm.tm_sec);
 }
 
+std::string FormatIsoTime(TimeValue value)
+{
+    const std::tm tm = LocalTime(value);
+    const long offset = tm.tm_gmtoff;
+    const long minutes = (offset < 0 ? -offset : offset) / 60;
+    return Format("%04d-%02d-%02dT%02d:%02d:%02d%c%02ld:%02ld", tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday,
+                  tm.tm_hour, tm.tm_min, tm.tm_sec, offset < 0 ? '-' : '+', minutes / 60, minutes % 60);
+}
+
 std::string FormatTimeValue(TimeValue value)
 {
     const std::tm tm = LocalTime(value);

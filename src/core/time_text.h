@@ -25,6 +25,9 @@ public:
 
 // A time value as local time "2020-3-5 9:7:2", `days` calendar days before it.
 std::string FormatDaysBefore(TimeValue value, int days);
+// A time value as ISO 8601 local time with its offset:
+// "2020-03-05T09:07:02+01:00".
+std::string FormatIsoTime(TimeValue value);
 // A time value as the log's stamp: "2020-03-05 09:07:02".
 std::string FormatStamp(TimeValue value);
 

@@ -58,4 +58,12 @@ std::string ProcessText(int pid)
     return name.empty() ? std::to_string(pid) : std::to_string(pid) + " " + name;
 }
 
+std::string ProcessExecutable(int pid)
+{
+    const std::string link = "/proc/" + std::to_string(pid) + "/exe";
+    char target[4096];
+    const ssize_t size = ::readlink(link.c_str(), target, sizeof target);
+    return size > 0 && static_cast<size_t>(size) < sizeof target ? std::string(target, static_cast<size_t>(size)) : std::string();
+}
+
 } // namespace platform

@@ -24,5 +24,8 @@ std::string UserStateFolder();
 // "1234 php-fpm": a process's id and the name of its program, or the id
 // alone when the process has already gone.
 std::string ProcessText(int pid);
+// The program the process `pid` runs, as the kernel names it; empty when
+// it cannot be read (gone, or another user's without the right).
+std::string ProcessExecutable(int pid);
 
 } // namespace platform

@@ -1,6 +1,7 @@
 #include "size_time/size_time_rows.h"
 
 #include "core/display_text.h"
+#include "core/file_matching.h"
 #include "core/time_text.h"
 #include "size_time/size_time_walk.h"
 
@@ -17,7 +18,7 @@ std::string SizeTimeColumnText(const ResultRow& row, int column)
     case 3:
         return folder ? "文件夹" : "文件";
     case 4:
-        return folder ? "-" : std::to_string(row.number) + " KB";
+        return folder ? "-" : std::to_string(SizeInKB(static_cast<uint64_t>(row.number))) + " KB";
     case 5:
         return folder && row.time == 0 ? "-" : FormatTimeValue(row.time);
     }

@@ -56,7 +56,7 @@ void WalkSizeTime(const SizeTimeCriteria& criteria, const std::atomic<bool>& sto
                  if (entry.isFolder && FolderListed(criteria, entry.name, t))
                      row = {folder.Add(entry.name, "/"), 0, t, entry.id, 0, kFolderRow};
                  else if (!entry.isFolder && FileListed(criteria, entry, t))
-                     row = {folder.Add(entry.name), SizeInKB(entry.size), t, entry.id, 0, kFileRow};
+                     row = {folder.Add(entry.name), static_cast<int64_t>(entry.size), t, entry.id, 0, kFileRow};
                  else
                      return false;
                  return true;

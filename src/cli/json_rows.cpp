@@ -1,0 +1,98 @@
+#include "cli/json_rows.h"
+
+#include "core/display_text.h"
+#include "core/time_text.h"
+#include "monitor/watched_tree.h"
+#include "permission/permission_walk.h"
+#include "platform/text_encoding.h"
+#include "size_time/size_time_walk.h"
+
+#include <cstdio>
+
+namespace {
+
+void AppendUnicodeEscape(std::string& out, unsigned point)
+{
+    char escaped[16];
+    std::snprintf(escaped, sizeof escaped, "\\u%04x", point);
+    out += escaped;
+}
+
+// A path without the "/" a folder row ends in ("/" itself stays).
+std::string_view WithoutFolderSlash(std::string_view path)
+{
+    return path.size() > 1 && path.back() == '/' ? path.substr(0, path.size() - 1) : path;
+}
+
+} // namespace
+
+std::string JsonString(std::string_view raw)
+{
+    std::string out = "\"";
+    while (!raw.empty()) {
+        const unsigned char c = static_cast<unsigned char>(raw.front());
+        size_t size = 1;
+        if (c < 0x80) {
+            if (c == '"' || c == '\\') {
+                out += '\\';
+                out += static_cast<char>(c);
+            } else if (c == '\n') {
+                out += "\\n";
+            } else if (c == '\t') {
+                out += "\\t";
+            } else if (c < 0x20 || c == 0x7F) {
+                AppendUnicodeEscape(out, c);
+            } else {
+                out += static_cast<char>(c);
+            }
+        } else if (const size_t length = platform::Utf8SequenceLength(raw); length == 0) {
+            AppendUnicodeEscape(out, 0xDC00 + c);
+        } else if (const unsigned mark = HiddenMark(raw, size); mark != 0) {
+            AppendUnicodeEscape(out, mark);
+        } else {
+            size = length;
+            out.append(raw.substr(0, size));
+        }
+        raw.remove_prefix(size);
+    }
+    return out + "\"";
+}
+
+std::string SizeTimeJson(const ResultRow& row, const char* timeKind)
+{
+    const bool folder = row.kind == kFolderRow;
+    std::string json = "{\"path\":" + JsonString(WithoutFolderSlash(row.Path())) + ",\"kind\":\""
+        + (folder ? "folder" : "file") + "\"";
+    if (!folder)
+        json += ",\"size\":" + std::to_string(row.number);
+    if (row.time != 0)
+        json += ",\"" + std::string(timeKind) + "\":\"" + FormatIsoTime(row.time) + "\"";
+    return json + "}\n";
+}
+
+std::string PermissionJson(const ResultRow& row, const std::string& account)
+{
+    return "{\"path\":" + JsonString(WithoutFolderSlash(row.Path())) + ",\"kind\":\""
+        + (row.kind == kPermissionFolderRow ? "folder" : "file") + "\",\"account\":" + JsonString(account) + "}\n";
+}
+
+std::string ChangeJson(const ResultRow& row)
+{
+    static const char* const kKinds[] = {"changed", "added", "removed", "modified", "renamed"};
+    std::string json = "{\"id\":" + std::to_string(row.serial) + ",\"time\":\"" + FormatIsoTime(row.time)
+        + "\",\"kind\":\"" + (row.kind < std::size(kKinds) ? kKinds[row.kind] : "changed") + "\",\"path\":"
+        + JsonString(row.Path());
+    if (!row.FormerPath().empty())
+        json += ",\"former_path\":" + JsonString(row.FormerPath());
+    const std::string_view process = row.Process();
+    if (!process.empty()) {
+        const size_t space = process.find(' ');
+        json += ",\"process\":{\"pid\":" + std::string(process.substr(0, space));
+        if (space != std::string_view::npos)
+            json += ",\"name\":" + JsonString(process.substr(space + 1));
+        if (!row.Executable().empty())
+            json += ",\"executable\":" + JsonString(row.Executable());
+        json += "}";
+    }
+    return json + "}\n";
+}
