@@ -48,36 +48,61 @@ foreach(command "" find perm watch)
 endforeach()
 add_custom_target(packaged_files ALL DEPENDS ${ICON_256} ${PACKAGED}/changelog.gz ${MAN_PAGES})
 
-install(TARGETS veskor-lumivo RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-install(TARGETS veskor-lumivo-window RUNTIME DESTINATION ${CMAKE_INSTALL_LIBDIR}/veskor-lumivo)
-install(FILES packaging/veskor-lumivo.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
-install(DIRECTORY ${PACKAGED}/icons/ DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor)
-install(FILES ${MAN_PAGES} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
-install(FILES packaging/copyright DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/veskor-lumivo)
-install(FILES ${PACKAGED}/changelog.gz DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/veskor-lumivo RENAME changelog.Debian.gz)
-install(FILES "packaging/veskor-lumivo-watch@.service" DESTINATION lib/systemd/system)
+# Two packages: the commands with their service, alone on a server; the
+# window beside them where there is a desktop.
+install(TARGETS veskor-lumivo RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT cli)
+install(FILES ${MAN_PAGES} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT cli)
+install(FILES "packaging/veskor-lumivo-watch@.service" DESTINATION lib/systemd/system COMPONENT cli)
+install(FILES packaging/veskor-lumivo.bash-completion DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions
+        RENAME veskor-lumivo COMPONENT cli)
+install(FILES packaging/veskor-lumivo.logrotate DESTINATION /etc/logrotate.d RENAME veskor-lumivo COMPONENT cli)
+install(TARGETS veskor-lumivo-window RUNTIME DESTINATION ${CMAKE_INSTALL_LIBDIR}/veskor-lumivo COMPONENT gui)
+install(FILES packaging/veskor-lumivo.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications COMPONENT gui)
+install(DIRECTORY ${PACKAGED}/icons/ DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor COMPONENT gui)
+foreach(component_package cli:veskor-lumivo gui:veskor-lumivo-gui)
+  string(REPLACE ":" ";" pair ${component_package})
+  list(GET pair 0 component)
+  list(GET pair 1 package)
+  install(FILES packaging/copyright DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/${package} COMPONENT ${component})
+  install(FILES ${PACKAGED}/changelog.gz DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/${package}
+          RENAME changelog.Debian.gz COMPONENT ${component})
+endforeach()
 
 set(CPACK_GENERATOR DEB)
+set(CPACK_DEB_COMPONENT_INSTALL ON)
+set(CPACK_COMPONENTS_ALL cli gui)
 set(CPACK_PACKAGE_NAME veskor-lumivo)
 set(CPACK_PACKAGE_VENDOR "Veskor·Lumivo 工作室")
 set(CPACK_PACKAGE_CONTACT "Veskor·Lumivo 工作室 <packages@vsklumivo.example>")
-set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "find files by size, time or access list; watch a tree for changes")
-set(CPACK_PACKAGE_DESCRIPTION "A tool for the administrator of a server that hosts web sites, with a
-Simplified Chinese interface: finds files by type or name, size and time
-(and deletes them), finds every file and folder whose access list names a
-user or group, and watches a folder tree for changes, naming the process
-of each. In a window, or as commands (find, perm, watch) on servers
-without a display; the monitor also runs as a systemd service.")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_RELEASE 1)
 set(CPACK_DEBIAN_PACKAGE_SECTION admin)
 set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "http://www.vsklumivo.example/")
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+
+set(CPACK_DEBIAN_CLI_PACKAGE_NAME veskor-lumivo)
+set(CPACK_DEBIAN_CLI_DESCRIPTION "find files by size, time or access list; watch a tree for changes
+A tool for the administrator of a server that hosts web sites: finds files
+by type or name, size and time (and deletes them), finds every file and
+folder whose access list names a user or group, and watches a folder tree
+for changes, naming the process of each, as commands (find, perm, watch)
+and as a systemd service. The window is in veskor-lumivo-gui.")
+set(CPACK_DEBIAN_CLI_PACKAGE_SUGGESTS "veskor-lumivo-gui")
+set(CPACK_DEBIAN_CLI_PACKAGE_CONTROL_EXTRA
+    ${CMAKE_CURRENT_SOURCE_DIR}/packaging/debian/conffiles ${CMAKE_CURRENT_SOURCE_DIR}/packaging/debian/postrm)
+set(CPACK_DEBIAN_CLI_PACKAGE_CONTROL_STRICT_PERMISSION ON)
+
+set(CPACK_DEBIAN_GUI_PACKAGE_NAME veskor-lumivo-gui)
+set(CPACK_DEBIAN_GUI_DESCRIPTION "window of veskor-lumivo, with a Simplified Chinese interface
+The three tools of veskor-lumivo (the size/time search, the permission
+search and the monitor) on three tabs of one window, each list inspected,
+revealed in the file manager, checked, sorted, cleared and exported.")
 # Libraries are found from the programs; what they load by name is said here:
 # the Chinese texts of Qt's dialogs, a font with the Chinese characters, the
 # desktop's opener for revealing files.
-set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-translations-l10n, fonts-wqy-microhei | fonts-noto-cjk, xdg-utils")
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "qt6-qpa-plugins")
+set(CPACK_DEBIAN_GUI_PACKAGE_DEPENDS
+    "veskor-lumivo (= ${PROJECT_VERSION}-1), qt6-translations-l10n, fonts-wqy-microhei | fonts-noto-cjk, xdg-utils")
+set(CPACK_DEBIAN_GUI_PACKAGE_RECOMMENDS "qt6-qpa-plugins")
 include(CPack)

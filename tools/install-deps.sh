@@ -12,7 +12,7 @@ packages=(
   fonts-wqy-microhei xdg-utils
   e2fsprogs acl
   dpkg-dev file lintian desktop-file-utils inotify-tools
-  bindfs help2man
+  bindfs help2man logrotate bash-completion systemd
 )
 
 missing=()

@@ -34,9 +34,18 @@ const cli::CommandSpec kFind {
         {"delete", 0, nullptr, "delete every file and folder found (below FOLDER\nonly, never through a link); an immutable or\nappend-only entry is left and named"},
         {"force", 0, nullptr, "with --delete: clear the immutable and append-only\nflags (and make folders writable) to delete, naming\neach entry cleared on standard error"},
     },
-    .notes = "A size or time option turns that limit on; a missing end of a time range is\n"
-             "the page's (one day ago, now). SIGINT, SIGTERM or SIGHUP stop the search\n"
-             "within a second; what was found is written, nothing is deleted.\n"
+    .notes = "Columns: ID, 名称 (the name), 路径 (the folder holding it; for a folder, its\n"
+             "own path), 类型 (文件 file, 文件夹 folder), 大小 (the size in KB, rounded up:\n"
+             "1 byte is 1 KB), 时间 (the time compared).\n"
+             "-t \".php\" or \"*.php\" matches the part of a name from its last dot, ASCII\n"
+             "letters in any case, with no other wildcards; several types are not one\n"
+             "option. Any other text matches a part of the name and also finds folders.\n"
+             "A size or time option turns that limit on; a missing end of a time range is\n"
+             "the page's (one day ago, now). Both ends of a range are included. The\n"
+             "created time is the birth time where the file system keeps one, else the\n"
+             "time the file's status last changed.\n"
+             "SIGINT, SIGTERM or SIGHUP stop the search within a second; what was found\n"
+             "is written, nothing is deleted.\n"
              "A folder that cannot be listed or entered and an entry that cannot be read\n"
              "are named on standard error (\"veskor-lumivo: PATH: REASON\"); the rest is\n"
              "listed.\n"

@@ -5,6 +5,7 @@
 #include "platform/system_info.h"
 #include "version.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 
@@ -24,7 +25,7 @@ Commands:
                   the monitor page lists them, until SIGINT, SIGTERM or
                   SIGHUP
 
-      --help      show this help and exit
+  -h, --help      show this help and exit
       --version   show the version and exit
 
 'veskor-lumivo COMMAND --help' tells a command's options.
@@ -51,6 +52,8 @@ int main(int argc, char** argv)
         const int error = platform::RunInstead(window, {window});
         std::fprintf(stderr, "veskor-lumivo: cannot start the window (%s): %s\n", window.c_str(),
                      std::strerror(error));
+        if (error == ENOENT)
+            std::fputs("veskor-lumivo: the window is in the package veskor-lumivo-gui\n", stderr);
         return cli::kFailed;
     }
     const std::string& command = words.front();
@@ -61,7 +64,7 @@ int main(int argc, char** argv)
         return PermCommand(rest);
     if (command == "watch")
         return WatchCommand(rest);
-    if (command == "--help") {
+    if (command == "--help" || command == "-h") {
         std::fputs(kHelp, stdout);
         return cli::kDone;
     }

@@ -10,7 +10,7 @@ std::vector<CommandOption> OutputOptions()
         {"encoding", 0, "ENC", "standard output in utf-8 or gbk (utf-8 on a\nterminal, gbk otherwise)"},
         {"format", 0, "FORM", "tsv (the default: the page's columns, tab-separated)\nor json (one object a line, UTF-8 always)"},
         {"print0", '0', nullptr, "write only the paths, each ended by NUL"},
-        {"help", 0, nullptr, "show this help and exit"},
+        {"help", 'h', nullptr, "show this help and exit"},
     };
 }
 

@@ -21,7 +21,15 @@ const cli::CommandSpec kPerm {
     .options = {
         {"account", 'a', "NAME", "the user or group: a name or a numeric id, or\nEveryone, SYSTEM, Administrators, Users, Guests"},
     },
-    .notes = "SIGINT, SIGTERM or SIGHUP stop the search within a second; what was\n"
+    .notes = "Columns: ID, 名称 (the name), 路径 (the folder holding it), 类型 (文件 file,\n"
+             "文件夹 folder), 权限 (the account asked for).\n"
+             "An entry is listed when its access list names the account itself: a named\n"
+             "user or group entry, of the list or of a folder's default list, whatever it\n"
+             "grants; or the owner, owning group or other entry when the account is that\n"
+             "owner, that group or Everyone and the entry grants something. Membership\n"
+             "of a group is not followed. Symbolic links have no list and are not\n"
+             "listed.\n"
+             "SIGINT, SIGTERM or SIGHUP stop the search within a second; what was\n"
              "found is written. A folder that cannot be listed or entered and an access\n"
              "list that cannot be read are named on standard error (\"veskor-lumivo:\n"
              "PATH: REASON\"); the rest is listed.\n"

@@ -33,7 +33,11 @@ const cli::CommandSpec kWatch {
         {"backend", 0, "WAY", "auto (the default: whole file systems where allowed,\n"
                               "else a watch per folder), fanotify, inotify"},
     },
-    .notes = "With an export file, the rows are written to it when the watch ends.\n"
+    .notes = "Columns: ID, 时间 (the day and time it was seen), 事件 (新增 added, 修改\n"
+             "modified, 删除 deleted, 命名 renamed, 其他 another change), 路径 (the path;\n"
+             "a rename: \"FORMER 命名为 NEW\"). Writes to a file that the kernel reports\n"
+             "together (a burst of writes before the watch reads them) are one 修改 row.\n"
+             "With an export file, the rows are written to it when the watch ends.\n"
              "The daily log goes to /var/log/veskor-lumivo/ for root, else to\n"
              "$XDG_STATE_HOME/veskor-lumivo/log/ (~/.local/state when unset). Exit status:\n"
              "0 stopped by a signal, 1 the folder could not be watched or went away, or\n"
