@@ -93,9 +93,12 @@ TEST(SizeTimeWalkTest, FiltersByExtensionAndNamePart)
     t.File("xABCx/other.txt");
     t.Folder("xABCx/sub.asp");
 
-    std::vector<std::string> listed = Relative(Walk(Everything(t.Root(), "*.asp")), t.Root());
+    // Files passed over by their names alone are still counted.
+    WalkProgress byType;
+    std::vector<std::string> listed = Relative(Walk(Everything(t.Root(), "*.asp"), &byType), t.Root());
     std::sort(listed.begin(), listed.end());
     EXPECT_EQ(listed, (std::vector<std::string> {"INDEX.ASP", "default.asp"}));
+    EXPECT_EQ(byType.m_files.load(), 6);
 
     // A name part lists folders too, each before what it holds.
     listed = Relative(Walk(Everything(t.Root(), "ABC")), t.Root());

@@ -79,8 +79,9 @@ struct LaterInWalk {
 class ParallelWalk {
 public:
     ParallelWalk(int currentEvery, const std::atomic<bool>& stop, WalkProgress& progress, RowSink& sink,
-                 const EntryMatcher& match)
-        : m_currentEvery(currentEvery), m_stop(stop), m_progress(progress), m_sink(sink), m_match(match)
+                 const EntryMatcher& match, const platform::FolderListing::NameTest& mayMatch)
+        : m_currentEvery(currentEvery), m_stop(stop), m_progress(progress), m_sink(sink), m_match(match),
+          m_mayMatch(mayMatch)
     {
     }
 
@@ -99,6 +100,7 @@ private:
     WalkProgress& m_progress;
     RowSink& m_sink;
     const EntryMatcher& m_match;
+    const platform::FolderListing::NameTest& m_mayMatch;
     bool m_rootIsPseudo = false; // set before any sub-folder is listed
 
     std::mutex m_mutex;
@@ -207,7 +209,7 @@ void ParallelWalk::List(FolderScan& scan)
     platform::FolderEntry entry;
     uint32_t subFolders = 0;
     int sinceHandOver = 0;
-    while (!Stopped() && listing->Next(entry)) {
+    while (!Stopped() && listing->Next(entry, m_mayMatch)) {
         if (entry.error) {
             const std::string path = folder.Folder() + entry.name;
             qCWarning(lcWalk).noquote() << "not read" << ShownPath(path) << ":" << ErrorText(entry.error);
@@ -236,6 +238,7 @@ void ParallelWalk::List(FolderScan& scan)
             sinceHandOver = 0;
         }
     }
+    m_progress.m_files += listing->Skipped();
     if (listing->Error() && !Stopped()) {
         qCWarning(lcWalk).noquote() << "not listed to its end" << ShownPath(folder.Folder()) << ":"
                                     << ErrorText(listing->Error());
@@ -326,7 +329,7 @@ void ParallelWalk::PassRowsOn(const std::shared_ptr<FolderScan>& root)
 } // namespace
 
 void WalkTree(const std::string& root, int currentEvery, const std::atomic<bool>& stop, WalkProgress& progress,
-              RowSink& sink, const EntryMatcher& match)
+              RowSink& sink, const EntryMatcher& match, const platform::FolderListing::NameTest& mayMatch)
 {
-    ParallelWalk(currentEvery, stop, progress, sink, match).Run(root);
+    ParallelWalk(currentEvery, stop, progress, sink, match, mayMatch).Run(root);
 }

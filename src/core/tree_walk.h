@@ -26,5 +26,7 @@ using EntryMatcher =
 // sysfs ...) unless `root` lies on one, and not a folder already on the
 // path being walked. A folder that cannot be listed is skipped. Polls
 // `stop` before every entry.
+// With `mayMatch`, an entry that is no folder and whose name it refuses is
+// counted without being described (no statx): most of a search by type.
 void WalkTree(const std::string& root, int currentEvery, const std::atomic<bool>& stop, WalkProgress& progress,
-              RowSink& sink, const EntryMatcher& match);
+              RowSink& sink, const EntryMatcher& match, const platform::FolderListing::NameTest& mayMatch = {});

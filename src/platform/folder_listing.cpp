@@ -76,6 +76,11 @@ bool FolderListing::OnPseudoFileSystem() const
 
 bool FolderListing::Next(FolderEntry& entry)
 {
+    return Next(entry, {});
+}
+
+bool FolderListing::Next(FolderEntry& entry, const NameTest& mayMatter)
+{
     if (!m_dir)
         return false;
     for (;;) {
@@ -87,6 +92,10 @@ bool FolderListing::Next(FolderEntry& entry)
         }
         if (std::strcmp(e->d_name, ".") == 0 || std::strcmp(e->d_name, "..") == 0)
             continue;
+        if (mayMatter && e->d_type != DT_DIR && e->d_type != DT_UNKNOWN && !mayMatter(e->d_name)) {
+            ++m_skipped;
+            continue;
+        }
         if (DescribeEntry(::dirfd(m_dir), e->d_name, entry))
             return true;
         if (errno != ENOENT) {

@@ -5,7 +5,9 @@
 #include <dirent.h>
 
 #include <cstdint>
+#include <functional>
 #include <string>
+#include <string_view>
 
 namespace platform {
 
@@ -57,6 +59,14 @@ public:
     // described are skipped; one that cannot be described otherwise (a
     // folder that may be read but not searched) comes with its error.
     bool Next(FolderEntry& entry);
+    // Whether an entry that is no folder may matter, by its name alone.
+    using NameTest = std::function<bool(std::string_view name)>;
+    // As Next, but an entry the folder says is no folder (by the type its
+    // listing gives) and whose name `mayMatter` refuses is passed over
+    // without being described; Skipped() counts them. An entry of unknown
+    // type is described.
+    bool Next(FolderEntry& entry, const NameTest& mayMatter);
+    int64_t Skipped() const { return m_skipped; }
     int Fd() const;
     // True when the folder lies on a kernel pseudo file system (proc,
     // sysfs, cgroup, the device folder ...), whose trees are no files of
@@ -69,6 +79,7 @@ private:
     DIR* m_dir = nullptr;
     FileId m_id;
     int m_error = 0;
+    int64_t m_skipped = 0;
 };
 
 // Describes `name` in the open folder `folderFd` without following a link.

@@ -12,7 +12,7 @@ TimeValue TestedTime(const platform::FolderEntry& entry, int timeKind)
     return FileTimeToSeconds(stamp);
 }
 
-bool NameMatches(const SizeTimeCriteria& c, const std::string& name)
+bool NameMatches(const SizeTimeCriteria& c, std::string_view name)
 {
     const DerivedFilter& f = c.filter;
     if (f.m_extensionMatch && f.m_match.empty())
@@ -60,5 +60,9 @@ void WalkSizeTime(const SizeTimeCriteria& criteria, const std::atomic<bool>& sto
                  else
                      return false;
                  return true;
-             });
+             },
+             // Every file matches no filter: nothing to pass over then.
+             criteria.filter.m_extensionMatch && criteria.filter.m_match.empty()
+                 ? platform::FolderListing::NameTest()
+                 : [&](std::string_view name) { return NameMatches(criteria, name); });
 }
