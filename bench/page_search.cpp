@@ -78,13 +78,13 @@ double FirstRowMs(const std::string& folder)
     feed.Start([&](const std::atomic<bool>& stop, RowSink& sink) {
         WalkProgress progress;
         WalkTree(folder + "/", 500, stop, progress, sink,
-                 [&](FolderNames& names, int, const platform::FolderEntry& entry, ResultRow& row) {
+                 [&](WalkedFolder& walked, const platform::FolderEntry& entry, ResultRow& row) {
                      if (entry.name.rfind("match", 0) != 0)
                          return false;
                      int64_t none = 0;
                      firstMatch.compare_exchange_strong(
                          none, duration_cast<nanoseconds>(BenchClock::now().time_since_epoch()).count());
-                     row.path = names.Add(entry.name);
+                     row.path = walked.names.Add(entry.name);
                      return true;
                  });
     });

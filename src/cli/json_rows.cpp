@@ -3,6 +3,7 @@
 #include "core/display_text.h"
 #include "core/time_text.h"
 #include "monitor/watched_tree.h"
+#include "permission/permission_rows.h"
 #include "permission/permission_walk.h"
 #include "platform/text_encoding.h"
 #include "size_time/size_time_walk.h"
@@ -74,6 +75,14 @@ std::string PermissionJson(const ResultRow& row, const std::string& account)
 {
     return "{\"path\":" + JsonString(WithoutFolderSlash(row.Path())) + ",\"kind\":\""
         + (row.kind == kPermissionFolderRow ? "folder" : "file") + "\",\"account\":" + JsonString(account) + "}\n";
+}
+
+std::string EffectiveJson(const ResultRow& row, const std::string& account, const char* operation)
+{
+    return "{\"path\":" + JsonString(WithoutFolderSlash(row.Path())) + ",\"kind\":\""
+        + (row.kind == kPermissionFolderRow ? "folder" : "file") + "\",\"account\":" + JsonString(account)
+        + ",\"operation\":\"" + operation + "\",\"allowed\":" + (EffectiveAllowed(row) ? "true" : "false")
+        + ",\"reason\":" + JsonString(EffectiveReason(row)) + "}\n";
 }
 
 std::string ChangeJson(const ResultRow& row)

@@ -20,6 +20,9 @@ std::string JsonString(std::string_view raw);
 std::string SizeTimeJson(const ResultRow& row, const char* timeKind);
 // An entry whose access list names `account`.
 std::string PermissionJson(const ResultRow& row, const std::string& account);
+// An entry and what `account` can do to it: the operation, the verdict
+// and the reason.
+std::string EffectiveJson(const ResultRow& row, const std::string& account, const char* operation);
 // A change: its id, time, kind, path (and former path), and the process
 // (pid, name, executable) where known.
 std::string ChangeJson(const ResultRow& row);

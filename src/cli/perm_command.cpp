@@ -9,7 +9,9 @@
 #include "permission/permission_rows.h"
 #include "permission/permission_walk.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <iterator>
 
 namespace {
 
@@ -20,6 +22,7 @@ const cli::CommandSpec kPerm {
                "for the user or group NAME, as the permission page does.",
     .options = {
         {"account", 'a', "NAME", "the user or group: a name or a numeric id, or\nEveryone, SYSTEM, Administrators, Users, Guests"},
+        {"can", 0, "OP", "instead: what the account can really do, one of\nread, write, execute, create (in a folder), delete"},
     },
     .notes = "Columns: ID, 名称 (the name), 路径 (the folder holding it), 类型 (文件 file,\n"
              "文件夹 folder), 权限 (the account asked for).\n"
@@ -56,10 +59,28 @@ int PermCommand(const std::vector<std::string>& words)
     if (search.problem)
         return cli::BadValue(search.problem->text);
     const std::string& folder = search.folder;
-    const std::unique_ptr<RowOutput> output =
-        MakeOutput(arguments, "perm",
-                   {kPermissionExportHeader, [&](const ResultRow& row) { return PermissionExportLine(row, *account); },
-                    [&](const ResultRow& row) { return PermissionJson(row, *account); }});
+    const std::optional<std::string> can = arguments.Value("can");
+    static const char* const kOperations[] = {"read", "write", "execute", "create", "delete"};
+    std::optional<Operation> operation;
+    std::optional<Credentials> who;
+    if (can) {
+        const auto named = std::find(std::begin(kOperations), std::end(kOperations), *can);
+        if (named == std::end(kOperations))
+            return cli::BadOption("perm", "invalid argument '" + *can
+                                              + "' for '--can'\nValid arguments are: read, write, execute, create, delete");
+        operation = static_cast<Operation>(named - std::begin(kOperations));
+        who = CredentialsOf(*account);
+        if (!who)
+            return cli::BadOption("perm", "no user or group '" + *account + "'");
+    }
+    const char* const operationName = operation ? kOperations[static_cast<int>(*operation)] : "";
+    RowForms forms = operation
+        ? RowForms {kEffectiveExportHeader, [&](const ResultRow& row) { return EffectiveExportLine(row, *operation); },
+                    [&](const ResultRow& row) { return EffectiveJson(row, *account, operationName); },
+                    EffectiveAllowed}
+        : RowForms {kPermissionExportHeader, [&](const ResultRow& row) { return PermissionExportLine(row, *account); },
+                    [&](const ResultRow& row) { return PermissionJson(row, *account); }};
+    const std::unique_ptr<RowOutput> output = MakeOutput(arguments, "perm", std::move(forms));
     if (!output)
         return cli::kBadInput;
     uint32_t serial = 0;
@@ -67,7 +88,10 @@ int PermCommand(const std::vector<std::string>& words)
     cli::NameWalkProblems(progress);
     const JobEnd walked = RunJob(
         [&](const std::atomic<bool>& stop, RowSink& sink) {
-            WalkPermission(folder, *account, stop, progress, sink);
+            if (operation)
+                WalkEffectiveAccess(folder, *who, *operation, stop, progress, sink);
+            else
+                WalkPermission(folder, *account, stop, progress, sink);
         },
         [&](std::vector<ResultRow>&& rows) {
             for (ResultRow& row : rows) {

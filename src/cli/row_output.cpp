@@ -24,6 +24,8 @@ void RowOutput::Row(const ResultRow& row)
         Write(m_forms.json(row));
         break;
     case Form::Print0: {
+        if (m_forms.named && !m_forms.named(row))
+            break;
         // The path's own bytes: what NUL ends needs no escaping.
         std::string path = row.Path();
         if (path.size() > 1 && path.back() == '/')

@@ -13,6 +13,7 @@ struct RowForms {
     std::string header; // the export's first lines
     std::function<std::string(const ResultRow&)> line; // the export's line, UTF-8, ending in "\n"
     std::function<std::string(const ResultRow&)> json; // one JSON object, ending in "\n"
+    std::function<bool(const ResultRow&)> named = {};  // whether -0 names the row (every row when empty)
 };
 
 // Where a command's rows go: standard output as they come, as the page

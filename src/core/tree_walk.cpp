@@ -34,6 +34,7 @@ struct FolderPlace {
     uint32_t number = 0;                      // among its parent's sub-folders: their order is the walk's
     uint32_t depth = 0;
     bool mountRoot = false;                   // as listed in its parent
+    std::shared_ptr<const void> state;        // the matcher's, for its entries
     platform::FileId id;                      // set when opened, before anything below is handed over
 
     ~FolderPlace() { ReleaseChain(above); }
@@ -85,7 +86,7 @@ public:
     {
     }
 
-    void Run(const std::string& root);
+    void Run(const std::string& root, std::shared_ptr<const void> rootState);
 
 private:
     void ListFolders();
@@ -114,11 +115,12 @@ private:
     bool m_ended = false;
 };
 
-void ParallelWalk::Run(const std::string& root)
+void ParallelWalk::Run(const std::string& root, std::shared_ptr<const void> rootState)
 {
     auto rootScan = std::make_shared<FolderScan>();
     rootScan->place = std::make_shared<FolderPlace>();
     rootScan->place->name = root;
+    rootScan->place->state = std::move(rootState);
     m_waiting.push(rootScan);
     // One more than the cores: while a lister waits (a lock, the bound,
     // the disk) the cores stay busy; measured best on two cores.
@@ -217,20 +219,21 @@ void ParallelWalk::List(FolderScan& scan)
             continue;
         }
         ResultRow row;
+        WalkedFolder walked {folder, listing->Fd(), place.state, {}};
         if (entry.isFolder) {
             ++m_progress.m_folders;
-            if (m_match(folder, listing->Fd(), entry, row))
+            if (m_match(walked, entry, row))
                 steps.emplace_back(std::move(row));
             auto sub = std::make_shared<FolderScan>();
-            sub->place = std::make_shared<FolderPlace>(
-                FolderPlace {scan.place, entry.name, subFolders++, place.depth + 1, entry.mountRoot, {}});
+            sub->place = std::make_shared<FolderPlace>(FolderPlace {
+                scan.place, entry.name, subFolders++, place.depth + 1, entry.mountRoot, std::move(walked.entryState), {}});
             sub->parentListing = listing;
             steps.emplace_back(std::move(sub));
         } else {
             const int64_t files = ++m_progress.m_files;
             if (files % m_currentEvery == 0)
                 m_progress.SetCurrent([at = scan.place, name = entry.name] { return ChainPath(*at) + name; });
-            if (m_match(folder, listing->Fd(), entry, row))
+            if (m_match(walked, entry, row))
                 steps.emplace_back(std::move(row));
         }
         if (++sinceHandOver >= kHandOverEvery && !steps.empty()) {
@@ -329,7 +332,8 @@ void ParallelWalk::PassRowsOn(const std::shared_ptr<FolderScan>& root)
 } // namespace
 
 void WalkTree(const std::string& root, int currentEvery, const std::atomic<bool>& stop, WalkProgress& progress,
-              RowSink& sink, const EntryMatcher& match, const platform::FolderListing::NameTest& mayMatch)
+              RowSink& sink, const EntryMatcher& match, const platform::FolderListing::NameTest& mayMatch,
+              std::shared_ptr<const void> rootState)
 {
-    ParallelWalk(currentEvery, stop, progress, sink, match, mayMatch).Run(root);
+    ParallelWalk(currentEvery, stop, progress, sink, match, mayMatch).Run(root, std::move(rootState));
 }

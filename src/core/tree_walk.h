@@ -6,14 +6,25 @@
 
 #include <atomic>
 #include <functional>
+#include <memory>
 #include <string>
 
-// Whether an entry below the walked folder gives a row, and which: called
-// with the folder holding it (its path ends in "/"; a row's path is made
-// with it, sharing its bytes), that folder's open descriptor and the entry.
-// The walk calls it on its own threads, several at once, each folder on one.
-using EntryMatcher =
-    std::function<bool(FolderNames& folder, int folderFd, const platform::FolderEntry& entry, ResultRow& row)>;
+// A folder whose entries are being matched: the paths of its rows (`names`,
+// ending in "/"; a row's path is made with it, sharing its bytes), its open
+// descriptor, and what the matcher said of it when it met the folder in its
+// parent (`state`; for the walked folder, the walk's first state). Matching
+// a folder entry, the matcher may put in `entryState` what that folder's
+// own entries will be matched with.
+struct WalkedFolder {
+    FolderNames& names;
+    int fd;
+    const std::shared_ptr<const void>& state;
+    std::shared_ptr<const void> entryState;
+};
+
+// Whether an entry below the walked folder gives a row, and which. The walk
+// calls it on its own threads, several at once, each folder on one.
+using EntryMatcher = std::function<bool(WalkedFolder& folder, const platform::FolderEntry& entry, ResultRow& row)>;
 
 // Walks the tree below `root` (ending in "/") depth first, in the order the
 // file system lists each folder, a folder's row before what it holds, and
@@ -29,4 +40,5 @@ using EntryMatcher =
 // With `mayMatch`, an entry that is no folder and whose name it refuses is
 // counted without being described (no statx): most of a search by type.
 void WalkTree(const std::string& root, int currentEvery, const std::atomic<bool>& stop, WalkProgress& progress,
-              RowSink& sink, const EntryMatcher& match, const platform::FolderListing::NameTest& mayMatch = {});
+              RowSink& sink, const EntryMatcher& match, const platform::FolderListing::NameTest& mayMatch = {},
+              std::shared_ptr<const void> rootState = {});

@@ -3,6 +3,7 @@
 #include "core/input_problem.h"
 #include "core/row_queue.h"
 #include "core/walk_progress.h"
+#include "permission/effective_access.h"
 
 #include <atomic>
 #include <string>
@@ -25,3 +26,12 @@ PermissionSearch PreparePermissionSearch(std::string folder);
 // trailing "/" for a folder.
 void WalkPermission(const std::string& folder, const std::string& account, const std::atomic<bool>& stop,
                     WalkProgress& progress, RowSink& sink);
+
+// Walks the tree below `folder` (ending in "/") and hands to `sink` a row
+// for each folder and file `who` can do `operation` to, and for each the
+// list or mode grants it to whom something else refuses (the mask, the
+// mount, a flag, the sticky bit, a folder on the way), a folder before its
+// contents. A row holds its verdict and reason (EffectiveVerdictOf). Links
+// have no access of their own and give no row. Every folder is walked.
+void WalkEffectiveAccess(const std::string& folder, const Credentials& who, Operation operation,
+                         const std::atomic<bool>& stop, WalkProgress& progress, RowSink& sink);

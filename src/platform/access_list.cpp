@@ -104,6 +104,38 @@ bool AppendAclEntries(const char* value, size_t size, uint32_t owner, uint32_t g
     return true;
 }
 
+// Reads the rules of a list as the kernel stores it; false when it is not
+// such a list.
+bool ParseRules(const char* value, size_t size, uint32_t owner, uint32_t group, std::vector<AccessRule>& rules)
+{
+    constexpr uint32_t kVersion = 2;
+    uint32_t version;
+    if (size < sizeof version || (size - sizeof version) % 8 != 0)
+        return false;
+    std::memcpy(&version, value, sizeof version);
+    if (version != kVersion)
+        return false;
+    using Tag = AccessRule::Tag;
+    for (size_t at = sizeof version; at < size; at += 8) {
+        uint16_t tag, perm;
+        uint32_t id;
+        std::memcpy(&tag, value + at, 2);
+        std::memcpy(&perm, value + at + 2, 2);
+        std::memcpy(&id, value + at + 4, 4);
+        const uint8_t perms = static_cast<uint8_t>(perm & 07);
+        switch (tag) {
+        case 0x01: rules.push_back({Tag::Owner, owner, perms}); break;
+        case 0x02: rules.push_back({Tag::User, id, perms}); break;
+        case 0x04: rules.push_back({Tag::OwningGroup, group, perms}); break;
+        case 0x08: rules.push_back({Tag::Group, id, perms}); break;
+        case 0x10: rules.push_back({Tag::Mask, 0, perms}); break;
+        case 0x20: rules.push_back({Tag::Other, 0, perms}); break;
+        default: return false;
+        }
+    }
+    return true;
+}
+
 // `name` in `folderFd` is the object; `mode`, `uid`, `gid` and `isFolder`
 // are its own.
 bool ReadEntries(int folderFd, const std::string& name, uint32_t mode, uint32_t uid, uint32_t gid, bool isFolder,
@@ -141,6 +173,22 @@ bool ReadAccessEntries(int folderFd, const std::string& name, const FolderEntry&
         return true;
     }
     return ReadEntries(folderFd, name, info.mode, info.uid, info.gid, info.isFolder, entries);
+}
+
+bool ReadAccessRules(int folderFd, const std::string& name, const FolderEntry& info, std::vector<AccessRule>& rules)
+{
+    thread_local std::vector<char> value(512);
+    rules.clear();
+    const ssize_t extended = info.isLink ? 0 : ReadAttribute(folderFd, name, kAccessAttribute, value);
+    if (extended < 0)
+        return false;
+    if (extended > 0)
+        return ParseRules(value.data(), static_cast<size_t>(extended), info.uid, info.gid, rules);
+    using Tag = AccessRule::Tag;
+    rules.push_back({Tag::Owner, info.uid, static_cast<uint8_t>((info.mode >> 6) & 07)});
+    rules.push_back({Tag::OwningGroup, info.gid, static_cast<uint8_t>((info.mode >> 3) & 07)});
+    rules.push_back({Tag::Other, 0, static_cast<uint8_t>(info.mode & 07)});
+    return true;
 }
 
 void ReadAttributesThroughProc(bool on)

@@ -29,6 +29,18 @@ bool ReadAccessEntries(int folderFd, const std::string& name, const FolderEntry&
 // The same for a path.
 bool ReadAccessEntries(const std::string& path, std::vector<AclEntry>& entries);
 
+// An entry of an access list as the kernel checks it.
+struct AccessRule {
+    enum class Tag : uint8_t { Owner, User, OwningGroup, Group, Mask, Other };
+    Tag tag;
+    uint32_t id;   // the named user or group; the file's owner or group for theirs
+    uint8_t perms; // 4 read, 2 write, 1 execute
+};
+// The access list of `name` in the open folder `folderFd` (described as
+// `info`), its own and not a folder's default list; from the mode when it
+// has no extended list. False when it cannot be read.
+bool ReadAccessRules(int folderFd, const std::string& name, const FolderEntry& info, std::vector<AccessRule>& rules);
+
 // Reads attributes through /proc/self/fd, as on kernels without getxattrat
 // (before 6.13), also where the call exists: lets tests cover that path.
 // Off again, the call is tried first.

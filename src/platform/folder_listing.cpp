@@ -6,6 +6,7 @@
 #include <linux/magic.h>
 #include <sys/stat.h>
 #include <sys/statfs.h>
+#include <sys/statvfs.h>
 
 #include <algorithm>
 #include <cstring>
@@ -119,6 +120,8 @@ bool DescribeEntry(int folderFd, const char* name, FolderEntry& entry)
     entry.isLink = S_ISLNK(sx.stx_mode);
     entry.isFolder = S_ISDIR(sx.stx_mode);
     entry.mountRoot = !(sx.stx_attributes_mask & STATX_ATTR_MOUNT_ROOT) || (sx.stx_attributes & STATX_ATTR_MOUNT_ROOT);
+    entry.immutable = sx.stx_attributes & STATX_ATTR_IMMUTABLE;
+    entry.appendOnly = sx.stx_attributes & STATX_ATTR_APPEND;
     entry.size = sx.stx_size;
     const bool hasBirth = (sx.stx_mask & STATX_BTIME) && (sx.stx_btime.tv_sec != 0 || sx.stx_btime.tv_nsec != 0);
     entry.created = ToStamp(hasBirth ? sx.stx_btime : sx.stx_ctime);
@@ -129,6 +132,20 @@ bool DescribeEntry(int folderFd, const char* name, FolderEntry& entry)
     entry.uid = sx.stx_uid;
     entry.gid = sx.stx_gid;
     return true;
+}
+
+MountFlags MountFlagsOf(int fd)
+{
+    struct statvfs fs {};
+    if (::fstatvfs(fd, &fs) != 0)
+        return {};
+    return {(fs.f_flag & ST_RDONLY) != 0, (fs.f_flag & ST_NOEXEC) != 0};
+}
+
+MountFlags MountFlagsAt(int folderFd, const std::string& name)
+{
+    const UniqueFd held(::openat(folderFd, name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
+    return held.IsOpen() ? MountFlagsOf(held.Get()) : MountFlags {};
 }
 
 } // namespace platform

@@ -22,6 +22,8 @@ struct FolderEntry {
     bool isFolder = false; // a folder itself; a link to one is a link
     bool isLink = false;
     bool mountRoot = false; // the root of a mount, or the kernel cannot tell
+    bool immutable = false; // chattr +i
+    bool appendOnly = false; // chattr +a
     uint64_t size = 0;
     FileStamp created;  // birth time, or the status-change time where there is none
     FileStamp modified;
@@ -81,6 +83,15 @@ private:
     int m_error = 0;
     int64_t m_skipped = 0;
 };
+
+// How the file system `fd` lies on is mounted.
+struct MountFlags {
+    bool readOnly = false;
+    bool noExec = false;
+};
+MountFlags MountFlagsOf(int fd);
+// The same for `name` in the open folder `folderFd`, a link not followed.
+MountFlags MountFlagsAt(int folderFd, const std::string& name);
 
 // Describes `name` in the open folder `folderFd` without following a link.
 bool DescribeEntry(int folderFd, const char* name, FolderEntry& entry);

@@ -51,7 +51,8 @@ void WalkSizeTime(const SizeTimeCriteria& criteria, const std::atomic<bool>& sto
                   RowSink& sink)
 {
     WalkTree(criteria.m_path, 500, stop, progress, sink,
-             [&](FolderNames& folder, int, const platform::FolderEntry& entry, ResultRow& row) {
+             [&](WalkedFolder& walked, const platform::FolderEntry& entry, ResultRow& row) {
+                 FolderNames& folder = walked.names;
                  const TimeValue t = TestedTime(entry, criteria.m_timeKind);
                  if (entry.isFolder && FolderListed(criteria, entry.name, t))
                      row = {folder.Add(entry.name, "/"), 0, t, entry.id, 0, kFolderRow};
