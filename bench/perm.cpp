@@ -65,6 +65,21 @@ double TimeWalk(const std::string& root, const char* account, size_t& rows)
     return SecondsSince(start);
 }
 
+// The write search for `who`, as perm --can=write runs it.
+double TimeCanWrite(const std::string& root, const Credentials& who, size_t& rows)
+{
+    RowQueue queue;
+    WalkProgress progress;
+    std::atomic<bool> stop {false};
+    const auto start = BenchClock::now();
+    {
+        RowSink sink(queue);
+        WalkEffectiveAccess(root + "/", who, Operation::Write, stop, progress, sink);
+    }
+    rows = queue.Take().size();
+    return SecondsSince(start);
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -86,5 +101,21 @@ int main(int argc, char** argv)
     std::printf("getfacl -R median: %.3f s\n", Median(getfacl));
     std::printf("permission walk median: %.3f s (%zu rows for nobody)\n", Median(walk), rows);
     std::printf("perm_ratio_vs_getfacl: %.2f\n", Median(walk) / Median(getfacl));
+
+    // What nobody can write, against find -writable run as nobody.
+    const std::optional<Credentials> nobody = CredentialsOf("nobody");
+    const std::string findWritable =
+        "setpriv --reuid=nobody --regid=nogroup --init-groups find '" + root + "' -writable > /dev/null 2>&1";
+    std::vector<double> canWrite, find;
+    size_t writableRows = 0;
+    for (int run = 0; run < kRuns && nobody; ++run) {
+        find.push_back(TimeCommand(findWritable));
+        canWrite.push_back(TimeCanWrite(root, *nobody, writableRows));
+    }
+    if (nobody) {
+        std::printf("find -writable as nobody median: %.3f s\n", Median(find));
+        std::printf("perm --can=write median: %.3f s (%zu rows)\n", Median(canWrite), writableRows);
+        std::printf("perm_can_write_ratio_vs_find_writable: %.2f\n", Median(canWrite) / Median(find));
+    }
     return 0;
 }

@@ -1,4 +1,5 @@
 #include "core/display_text.h"
+#include "core/file_services.h"
 #include "fake_ui.h"
 #include "page_driver.h"
 #include "permission/access_match.h"
@@ -15,6 +16,8 @@
 #include <unistd.h>
 
 #include <gtest/gtest.h>
+
+#include <map>
 
 namespace {
 
@@ -252,6 +255,40 @@ TEST_F(PermissionPageTest, RowsDetailsOpenAndExportAfterSort)
     EXPECT_EQ(ui.messages.back().text,
               "ID:" + page.Model().Text(0, 0) + "\n\n类型:文件\n\n文件名:a.gif(权限拥有者:Everyone)\n\n路径:" + t / "img/a.gif");
     EXPECT_EQ(ui.messages.back().icon, ui::BoxIcon::Warning);
+}
+
+// 查找内容 asks what the account can really do: the rows say yes or no and
+// why, the reason column shows, and the export carries it.
+TEST_F(PermissionPageTest, WhatAnAccountCanReallyDo)
+{
+    SKIP_UNLESS_ROOT(); // files of another owner
+    ::chmod(t.Root().c_str(), 0755);
+    const std::string own = t.File("own.php");
+    ::chown(own.c_str(), 33, 33); // www-data
+    ::chmod(own.c_str(), 0644);
+    t.Folder("locked");
+    ::chmod((t / "locked").c_str(), 0700);
+    ::chmod(t.File("locked/open.php").c_str(), 0666);
+    ::chmod(t.File("closed.php").c_str(), 0644);
+    EXPECT_TRUE(page.View()->isColumnHidden(5));
+
+    FindControlAs<QComboBox>(&page, IDC_ACCESS_KIND)->setCurrentIndex(2); // 可写
+    Search(t.Root(), "www-data");
+    ASSERT_EQ(page.Model().Count(), 2) << drive.Text(IDC_STATUS);
+    EXPECT_FALSE(page.View()->isColumnHidden(5));
+    std::map<std::string, std::pair<std::string, std::string>> rows;
+    for (int row = 0; row < 2; ++row)
+        rows[page.Model().Text(row, 1)] = {page.Model().Text(row, 4), page.Model().Text(row, 5)};
+    EXPECT_EQ(rows["own.php"], (std::pair<std::string, std::string> {"可写", "所有者 www-data rw-"}));
+    EXPECT_EQ(rows["open.php"], (std::pair<std::string, std::string> {"不可写", "上级文件夹 " + t / "locked" + " 不可进入"}));
+
+    ui.savePath = t / "export.txt";
+    page.Export();
+    EXPECT_EQ(ReadBytes(t / "export.txt").rfind(GbkLines("ID\t名称\t路径\t类型\t权限\t依据\n"), 0), 0u);
+
+    FindControlAs<QComboBox>(&page, IDC_ACCESS_KIND)->setCurrentIndex(1); // 可读
+    Search(t.Root(), "no-such-account-7a1");
+    EXPECT_EQ(ui.messages.back().text, "找不到用户或组：no-such-account-7a1");
 }
 
 } // namespace

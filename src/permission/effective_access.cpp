@@ -35,9 +35,22 @@ const std::string& NameOf(uint32_t id, bool group)
 
 struct Bits {
     bool allowed = false;
-    bool maskCut = false; // the entry grants it, the mask does not
     std::string reason;
 };
+
+// The permission bits an operation asks of the entry itself (delete asks
+// them of the folder holding it).
+unsigned WantedOf(Operation operation)
+{
+    switch (operation) {
+    case Operation::Read: return kRead;
+    case Operation::Write: return kWrite;
+    case Operation::Execute: return kExecute;
+    case Operation::Create: return kWrite | kExecute;
+    case Operation::Delete: return 0;
+    }
+    return 0;
+}
 
 // The access check of acl(5): the owner entry; a named user's entry with
 // the mask; the owning group's and named groups' entries, any one of those
@@ -49,27 +62,26 @@ Bits CheckBits(const Credentials& who, const ObjectFacts& object, unsigned wante
 {
     if (who.IsRoot()) {
         if ((wanted & kExecute) && !object.isFolder && !(object.mode & 0111))
-            return {false, false, "超级用户：没有执行位"};
-        return {true, false, "超级用户"};
+            return {false, "超级用户：没有执行位"};
+        return {true, "超级用户"};
     }
     const auto mask = std::find_if(object.rules.begin(), object.rules.end(),
                                    [](const platform::AccessRule& rule) { return rule.tag == Tag::Mask; });
     const unsigned maskPerms = mask == object.rules.end() ? 07 : mask->perms;
     const std::string maskText = mask == object.rules.end() ? "" : "（掩码 " + PermsText(maskPerms) + "）";
-    auto masked = [&](const platform::AccessRule& rule, const std::string& who_) {
-        const bool grants = (rule.perms & maskPerms & wanted) == wanted;
-        return Bits {grants, !grants && (rule.perms & wanted) == wanted, who_ + " " + PermsText(rule.perms) + maskText};
+    auto masked = [&](const platform::AccessRule& rule, const std::string& named) {
+        return Bits {(rule.perms & maskPerms & wanted) == wanted, named + " " + PermsText(rule.perms) + maskText};
     };
     for (const platform::AccessRule& rule : object.rules)
         if (rule.tag == Tag::Owner && who.uid == object.uid)
-            return {(rule.perms & wanted) == wanted, false, "所有者 " + NameOf(object.uid, false) + " " + PermsText(rule.perms)};
+            return {(rule.perms & wanted) == wanted, "所有者 " + NameOf(object.uid, false) + " " + PermsText(rule.perms)};
     // The kernel reads an access list only while its mask grants something:
     // with an empty mask, owning group and other decide by the mode alone.
     if (mask != object.rules.end() && maskPerms == 0) {
         if (std::find(who.groups.begin(), who.groups.end(), object.gid) != who.groups.end())
-            return {wanted == 0, false, "所属组 " + NameOf(object.gid, true) + " ---（掩码 ---）"};
+            return {wanted == 0, "所属组 " + NameOf(object.gid, true) + " ---（掩码 ---）"};
         const unsigned other = object.mode & 07;
-        return {(other & wanted) == wanted, false, "其他 " + PermsText(other) + "（掩码为空，访问列表不计）"};
+        return {(other & wanted) == wanted, "其他 " + PermsText(other) + "（掩码为空，访问列表不计）"};
     }
     for (const platform::AccessRule& rule : object.rules)
         if (rule.tag == Tag::User && who.uid == rule.id)
@@ -82,15 +94,15 @@ Bits CheckBits(const Credentials& who, const ObjectFacts& object, unsigned wante
         Bits bits = masked(rule, (rule.tag == Tag::OwningGroup ? "所属组 " : "组 ") + NameOf(rule.id, true));
         if (bits.allowed)
             return bits;
-        if (!firstGroup || (bits.maskCut && !firstGroup->maskCut))
+        if (!firstGroup)
             firstGroup = std::move(bits);
     }
     if (firstGroup)
         return *firstGroup;
     for (const platform::AccessRule& rule : object.rules)
         if (rule.tag == Tag::Other)
-            return {(rule.perms & wanted) == wanted, false, "其他 " + PermsText(rule.perms)};
-    return {false, false, "其他 ---"};
+            return {(rule.perms & wanted) == wanted, "其他 " + PermsText(rule.perms)};
+    return {false, "其他 ---"};
 }
 
 // A refusal beyond the list: what the list granted is not given.
@@ -120,7 +132,7 @@ std::optional<Credentials> CredentialsOf(const std::string& account)
 Verdict Decide(Operation operation, const Credentials& who, const ObjectFacts& entry, const FolderAccess& folder)
 {
     Verdict verdict;
-    auto fromBits = [&](const Bits& bits) { verdict = {bits.allowed, bits.maskCut, bits.reason}; };
+    auto fromBits = [&](const Bits& bits) { verdict = {bits.allowed, false, bits.reason}; };
     switch (operation) {
     case Operation::Read:
         fromBits(CheckBits(who, entry, kRead));
@@ -156,7 +168,7 @@ Verdict Decide(Operation operation, const Credentials& who, const ObjectFacts& e
         // Removing or replacing a name changes the folder holding it.
         const ObjectFacts& above = folder.facts;
         const Bits bits = CheckBits(who, above, kWrite | kExecute);
-        verdict = {bits.allowed, bits.maskCut, "上级文件夹：" + bits.reason};
+        verdict = {bits.allowed, false, "上级文件夹：" + bits.reason};
         if (!verdict.allowed)
             break;
         const bool sticky = (above.mode & S_ISVTX) && !who.IsRoot() && who.uid != entry.uid && who.uid != above.uid;
@@ -199,8 +211,19 @@ FolderAccess EnterFolder(const Credentials& who, const ObjectFacts& facts, const
     return access;
 }
 
+bool ListCanMatter(Operation operation, const Credentials& who, const platform::FolderEntry& entry)
+{
+    // Without the list, the mode's group bits are the mask's: what neither
+    // they nor other's bits hold, no entry of a list can grant but the
+    // owner's, and the owner's are the mode's.
+    const unsigned wanted = WantedOf(operation);
+    if (entry.isFolder || who.IsRoot() || who.uid == entry.uid || wanted == 0)
+        return entry.isFolder;
+    return (((entry.mode >> 3) & wanted) == wanted) || ((entry.mode & wanted) == wanted);
+}
+
 bool ReadFacts(int folderFd, const platform::FolderEntry& entry, const platform::MountFlags& folderMount,
-               ObjectFacts& facts)
+               ObjectFacts& facts, bool readList)
 {
     facts.mode = entry.mode;
     facts.uid = entry.uid;
@@ -210,7 +233,10 @@ bool ReadFacts(int folderFd, const platform::FolderEntry& entry, const platform:
     facts.appendOnly = entry.appendOnly;
     facts.mountRoot = entry.mountRoot;
     facts.mount = entry.isFolder && entry.mountRoot ? platform::MountFlagsAt(folderFd, entry.name) : folderMount;
-    return platform::ReadAccessRules(folderFd, entry.name, entry, facts.rules);
+    if (readList)
+        return platform::ReadAccessRules(folderFd, entry.name, entry, facts.rules);
+    platform::ModeAccessRules(entry, facts.rules);
+    return true;
 }
 
 std::optional<FolderAccess> FolderAccessOf(const Credentials& who, const std::string& path)
@@ -224,7 +250,7 @@ std::optional<FolderAccess> FolderAccessOf(const Credentials& who, const std::st
         if (!at.IsOpen() || !platform::DescribeEntry(at.Get(), ".", entry))
             return false;
         ObjectFacts facts;
-        if (!ReadFacts(at.Get(), entry, platform::MountFlagsOf(at.Get()), facts))
+        if (!ReadFacts(at.Get(), entry, platform::MountFlagsOf(at.Get()), facts, true))
             return false;
         facts.mount = platform::MountFlagsOf(at.Get());
         access = EnterFolder(who, facts, [&] { return walked; }, access ? &*access : nullptr);

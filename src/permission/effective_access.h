@@ -56,8 +56,7 @@ struct FolderAccess {
 struct Verdict {
     bool allowed = false;
     // Shown although not allowed: the list or mode grants it but something
-    // else refuses (the mask, the mount, a flag, the sticky bit, a folder on
-    // the way).
+    // else refuses (the mount, a flag, the sticky bit, a folder on the way).
     bool surprising = false;
     std::string reason;
 };
@@ -74,7 +73,12 @@ FolderAccess EnterFolder(const Credentials& who, const ObjectFacts& facts, const
 // at; nothing when it cannot be described.
 std::optional<FolderAccess> FolderAccessOf(const Credentials& who, const std::string& path);
 
+// Whether the access list of `entry` can change what `who` may do to it:
+// a folder's always (what it holds is decided with it); a file's unless
+// the mode alone refuses. Most files so cost no read of their list.
+bool ListCanMatter(Operation operation, const Credentials& who, const platform::FolderEntry& entry);
 // The facts of `entry` in the open folder `folderFd` (whose own mount is
-// `folderMount`); false when its access list cannot be read.
+// `folderMount`), its access list read when `readList` (else the mode's);
+// false when the list cannot be read.
 bool ReadFacts(int folderFd, const platform::FolderEntry& entry, const platform::MountFlags& folderMount,
-               ObjectFacts& facts);
+               ObjectFacts& facts, bool readList);

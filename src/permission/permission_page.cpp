@@ -9,6 +9,7 @@
 #include "ui/dialog_builder.h"
 #include "ui/page_controls.h"
 #include "ui/preset_list.h"
+#include "ui/result_view.h"
 
 #include <QAbstractButton>
 #include <QComboBox>
@@ -39,7 +40,8 @@ ResultListSetup Setup()
                     {"名称", Qt::AlignLeft, 120},
                     {"路径", Qt::AlignLeft, 260},
                     {"类型", Qt::AlignLeft, 50},
-                    {"权限", Qt::AlignLeft, 86}},
+                    {"权限", Qt::AlignLeft, 86},
+                    {"依据", Qt::AlignLeft, 220}},
         .rowTarget = [](const ResultRow& row) {
             if (row.kind == kPermissionFolderRow) // only while still the folder found
                 return ResultListSetup::Target {row.Path() + "/", true, platform::CheckStillNames(row.Path(), row.id)};
@@ -62,6 +64,11 @@ void PermissionPage::SetUp()
     SetControlText(this, res::IDC_ACCOUNT, "Everyone");
     SetControlText(this, res::IDC_STATUS, "功能描述：查找指定用户拥有权限的文件/文件夹。");
     connect(presets, &QComboBox::activated, this, &PermissionPage::OnAccountChosen);
+    // What to find: the entries whose list names the account (as before), or
+    // what the account can really do.
+    FindControlAs<QComboBox>(this, res::IDC_ACCESS_KIND)
+        ->addItems({"名单中有此用户组", "可读", "可写", "可执行", "可新建", "可删除"});
+    View()->setColumnHidden(kEffectiveColumns - 1, true);
     connect(FindControlAs<QAbstractButton>(this, res::IDC_START), &QAbstractButton::clicked, this,
             &PermissionPage::StartSearch);
 }
@@ -77,31 +84,51 @@ void PermissionPage::StartSearch()
     if (Searching())
         return; // the running search keeps its folder and account
     const std::string typed = FolderText();
+    const int kind = FindControlAs<QComboBox>(this, res::IDC_ACCESS_KIND)->currentIndex();
+    const std::optional<Operation> operation =
+        kind > 0 ? std::optional<Operation>(static_cast<Operation>(kind - 1)) : std::nullopt;
     StartWhenPrepared<PermissionSearch>(
         [typed] { return PreparePermissionSearch(typed); },
-        [this, typed, account = ControlText(this, res::IDC_ACCOUNT)](PermissionSearch search) {
+        [this, typed, operation, account = ControlText(this, res::IDC_ACCOUNT)](PermissionSearch search) {
             if (search.folder != typed)
                 SetFolderText(search.folder);
             if (search.problem) {
                 ShowProblem(*search.problem);
                 return;
             }
+            std::optional<Credentials> who;
+            if (operation && !(who = CredentialsOf(account))) {
+                ShowProblem({InputProblem::Level::Warning, "找不到用户或组：" + account});
+                return;
+            }
             m_rowAccount = account;
-            LaunchWalk(search.folder, [folder = search.folder, account](const std::atomic<bool>& stop,
-                                                                        WalkProgress& progress, RowSink& sink) {
-                WalkPermission(folder, account, stop, progress, sink);
+            m_rowOperation = operation;
+            View()->setColumnHidden(kEffectiveColumns - 1, !operation);
+            LaunchWalk(search.folder, [folder = search.folder, account, operation, who](const std::atomic<bool>& stop,
+                                                                                       WalkProgress& progress,
+                                                                                       RowSink& sink) {
+                if (operation)
+                    WalkEffectiveAccess(folder, *who, *operation, stop, progress, sink);
+                else
+                    WalkPermission(folder, account, stop, progress, sink);
             });
         });
 }
 
 std::string PermissionPage::ColumnText(const ResultRow& row, int column) const
 {
-    return PermissionColumnText(row, column, m_rowAccount);
+    if (m_rowOperation)
+        return EffectiveColumnText(row, column, *m_rowOperation);
+    return column < kPermissionColumns ? PermissionColumnText(row, column, m_rowAccount) : std::string();
 }
 
 std::string PermissionPage::DetailsText(int row) const
 {
     const ResultRow& r = Model().Row(row);
+    if (m_rowOperation)
+        return "ID:" + ColumnText(r, 0) + "\n\n类型:" + ColumnText(r, 3) + "\n\n文件名:" + EscapeControls(r.Name())
+            + "\n\n用户组:" + EscapeControls(m_rowAccount) + "\n\n" + ColumnText(r, 4) + ":" + ColumnText(r, 5)
+            + "\n\n路径:" + EscapeControls(r.Path());
     // The account stands in the box cut to 31 bytes.
     const std::string account = CutAtCharacter(ColumnText(r, 4), 31);
     return "ID:" + ColumnText(r, 0) + "\n\n类型:" + ColumnText(r, 3) + "\n\n文件名:" + EscapeControls(r.Name())
@@ -110,10 +137,12 @@ std::string PermissionPage::DetailsText(int row) const
 
 std::string PermissionPage::ExportHeader() const
 {
-    return kPermissionExportHeader;
+    return m_rowOperation ? kEffectiveExportHeader : kPermissionExportHeader;
 }
 
 ResultPage::LineMaker PermissionPage::ExportLines() const
 {
+    if (m_rowOperation)
+        return [operation = *m_rowOperation](const ResultRow& row) { return EffectiveExportLine(row, operation); };
     return [account = m_rowAccount](const ResultRow& row) { return PermissionExportLine(row, account); };
 }

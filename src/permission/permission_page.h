@@ -1,9 +1,14 @@
 #pragma once
 
+#include "permission/effective_access.h"
 #include "ui/search_page.h"
 
+#include <optional>
+
 // The permission search page: a folder and an account, and every file and
-// folder below whose access list names the account.
+// folder below whose access list names the account; or, as 查找内容
+// chooses, what the account can really read, write, run, create in or
+// delete, with the reason of each.
 class PermissionPage : public SearchPage {
     Q_OBJECT
 public:
@@ -21,6 +26,8 @@ protected:
 private:
     void OnAccountChosen(int index);
 
-    // The account the rows in the list were found for.
+    // The account the rows in the list were found for, and the operation
+    // asked (none: the entries whose list names it).
     std::string m_rowAccount;
+    std::optional<Operation> m_rowOperation;
 };

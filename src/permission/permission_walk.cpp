@@ -52,7 +52,7 @@ void WalkEffectiveAccess(const std::string& folder, const Credentials& who, Oper
                      return false;
                  const auto& in = *std::static_pointer_cast<const FolderAccess>(walked.state);
                  ObjectFacts facts;
-                 if (!ReadFacts(walked.fd, entry, in.facts.mount, facts)) {
+                 if (!ReadFacts(walked.fd, entry, in.facts.mount, facts, ListCanMatter(operation, who, entry))) {
                      const int error = errno;
                      if (error != ENOENT)
                          progress.Problem(walked.names.Folder() + entry.name, error);

@@ -184,11 +184,17 @@ bool ReadAccessRules(int folderFd, const std::string& name, const FolderEntry& i
         return false;
     if (extended > 0)
         return ParseRules(value.data(), static_cast<size_t>(extended), info.uid, info.gid, rules);
+    ModeAccessRules(info, rules);
+    return true;
+}
+
+void ModeAccessRules(const FolderEntry& info, std::vector<AccessRule>& rules)
+{
     using Tag = AccessRule::Tag;
+    rules.clear();
     rules.push_back({Tag::Owner, info.uid, static_cast<uint8_t>((info.mode >> 6) & 07)});
     rules.push_back({Tag::OwningGroup, info.gid, static_cast<uint8_t>((info.mode >> 3) & 07)});
     rules.push_back({Tag::Other, 0, static_cast<uint8_t>(info.mode & 07)});
-    return true;
 }
 
 void ReadAttributesThroughProc(bool on)

@@ -40,6 +40,8 @@ struct AccessRule {
 // `info`), its own and not a folder's default list; from the mode when it
 // has no extended list. False when it cannot be read.
 bool ReadAccessRules(int folderFd, const std::string& name, const FolderEntry& info, std::vector<AccessRule>& rules);
+// The rules the mode alone gives: owner, owning group, other.
+void ModeAccessRules(const FolderEntry& info, std::vector<AccessRule>& rules);
 
 // Reads attributes through /proc/self/fd, as on kernels without getxattrat
 // (before 6.13), also where the call exists: lets tests cover that path.

@@ -71,6 +71,8 @@ const DialogTemplate kTemplates[] = {
          {kNoId, ControlKind::Text, 7, 27, 34, 8, "用户组名", kVisible},
          {IDC_ACCOUNT, ControlKind::Edit, 42, 25, 77, 12, "", kVisible},
          {IDC_ACCOUNT_PRESETS, ControlKind::DropList, 123, 25, 74, 12, "", kVisible, 0, "常用用户组"},
+         {kNoId, ControlKind::Text, 205, 27, 34, 8, "查找内容", kVisible},
+         {IDC_ACCESS_KIND, ControlKind::DropList, 240, 25, 100, 12, "", kVisible, 0, "查找内容"},
          {IDC_START, ControlKind::Button, 394, 24, 40, 14, "开始", kVisible},
          {IDC_STOP, ControlKind::Button, 394, 42, 40, 14, "停止", kVisible},
          {IDC_CACLS_LIST, ControlKind::List, 7, 44, 384, 236, "", kVisible, 0, "查找结果"},

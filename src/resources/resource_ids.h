@@ -52,6 +52,7 @@ constexpr int IDC_HELP = 1055;
 constexpr int IDC_CACLS_LIST = 1002;
 constexpr int IDC_ACCOUNT = 1031;
 constexpr int IDC_ACCOUNT_PRESETS = 1045;
+constexpr int IDC_ACCESS_KIND = 1059;
 
 // Monitor page controls
 constexpr int IDC_MONITOR_LIST = 1001;
