@@ -40,6 +40,21 @@ long long LeadingNumber(const std::string& piece)
     return negative ? -value : value;
 }
 
+// A calendar date and time of day as mktime and timegm take them, the
+// summer time left to them.
+std::tm CalendarTime(int year, int month, int day, int hour, int minute, int second)
+{
+    std::tm tm {};
+    tm.tm_year = year - 1900;
+    tm.tm_mon = month - 1;
+    tm.tm_mday = day;
+    tm.tm_hour = hour;
+    tm.tm_min = minute;
+    tm.tm_sec = second;
+    tm.tm_isdst = -1;
+    return tm;
+}
+
 } // namespace
 
 std::optional<TimeValue> ParseTimeText(std::string text)
@@ -71,14 +86,8 @@ std::optional<TimeValue> ParseTimeText(std::string text)
         || hour > 23 || minute < 0 || minute > 59 || second < 0 || second > 59)
         return std::nullopt;
 
-    std::tm tm {};
-    tm.tm_year = static_cast<int>(year - 1900);
-    tm.tm_mon = static_cast<int>(month - 1);
-    tm.tm_mday = static_cast<int>(day);
-    tm.tm_hour = static_cast<int>(hour);
-    tm.tm_min = static_cast<int>(minute);
-    tm.tm_sec = static_cast<int>(second);
-    tm.tm_isdst = -1;
+    std::tm tm = CalendarTime(static_cast<int>(year), static_cast<int>(month), static_cast<int>(day),
+                              static_cast<int>(hour), static_cast<int>(minute), static_cast<int>(second));
     errno = 0;
     const std::time_t value = std::mktime(&tm);
     if (value == static_cast<std::time_t>(-1) && errno != 0)
@@ -154,14 +163,7 @@ std::optional<TimeValue> ParseCommandTime(std::string_view text)
     }
     if (year < 1900 || month < 1 || month > 12 || day < 1 || day > 31 || hour > 23 || minute > 59 || second > 59)
         return std::nullopt;
-    std::tm tm {};
-    tm.tm_year = year - 1900;
-    tm.tm_mon = month - 1;
-    tm.tm_mday = day;
-    tm.tm_hour = hour;
-    tm.tm_min = minute;
-    tm.tm_sec = second;
-    tm.tm_isdst = -1;
+    std::tm tm = CalendarTime(year, month, day, hour, minute, second);
     const std::tm asTyped = tm;
     const std::time_t value = zone ? ::timegm(&tm) - *zone : std::mktime(&tm);
     // A day the month does not have comes back as another day.

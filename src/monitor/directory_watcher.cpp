@@ -85,15 +85,7 @@ void DirectoryWatcher::WatchTree(const FolderRef& start, Scan scan, const std::a
                 m_tree.Tell(WatchNotice::WatchLimit);
             return false;
         }
-        if (FolderRef known = m_folders.Find(watch)) {
-            // Where the scan found it: a move may have gone unseen.
-            if (known != place)
-                known->MoveTo(place->above, place->name);
-            place = std::move(known);
-            return true;
-        }
-        m_folders.Set(watch, place);
-        return false;
+        return m_folders.Adopt(watch, place);
     }, stop);
     if (scan == Scan::Initial)
         return;

@@ -97,15 +97,7 @@ void FileSystemWatcher::LearnTree(const FolderRef& start, Scan scan, const std::
         const platform::ObjectKey key = platform::KeyOf(listing.Fd());
         if (key.empty())
             return false;
-        if (FolderRef known = m_folders.Find(key)) {
-            // Where the scan found it: a move may have gone unseen.
-            if (known != place)
-                known->MoveTo(place->above, place->name);
-            place = std::move(known);
-            return true;
-        }
-        m_folders.Set(key, place);
-        return false;
+        return m_folders.Adopt(key, place);
     }, stop);
     if (scan == Scan::Initial)
         return;

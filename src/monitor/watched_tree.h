@@ -167,6 +167,22 @@ template <class Key>
 class FolderTable {
 public:
     void Set(const Key& key, FolderRef folder) { m_folders[key] = std::move(folder); }
+    // A folder a scan found at `place`: watched from now on under `key`; or,
+    // when `key` is known already, its known place moved to where the scan
+    // found it (a move may have gone unseen) and given back in `place`, so
+    // what lies below hangs from it. True when it was known.
+    bool Adopt(const Key& key, FolderRef& place)
+    {
+        FolderRef& held = m_folders[key];
+        if (!held) {
+            held = place;
+            return false;
+        }
+        if (held != place)
+            held->MoveTo(place->above, place->name);
+        place = held;
+        return true;
+    }
     // The place of the folder `key` names; empty when not watched.
     FolderRef Find(const Key& key) const
     {

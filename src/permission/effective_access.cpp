@@ -111,6 +111,19 @@ Verdict RefusedBeyond(const std::string& reason)
     return {false, true, reason};
 }
 
+// What refuses any change to the object itself, whatever the list grants: a
+// read-only mount, the immutable flag. True when `verdict` became that.
+bool RefuseChange(const ObjectFacts& object, Verdict& verdict)
+{
+    if (object.mount.readOnly)
+        verdict = RefusedBeyond("只读挂载");
+    else if (object.immutable)
+        verdict = RefusedBeyond("不可修改标记");
+    else
+        return false;
+    return true;
+}
+
 } // namespace
 
 std::optional<Credentials> CredentialsOf(const std::string& account)
@@ -139,13 +152,7 @@ Verdict Decide(Operation operation, const Credentials& who, const ObjectFacts& e
         break;
     case Operation::Write:
         fromBits(CheckBits(who, entry, kWrite));
-        if (!verdict.allowed)
-            break;
-        if (entry.mount.readOnly)
-            verdict = RefusedBeyond("只读挂载");
-        else if (entry.immutable)
-            verdict = RefusedBeyond("不可修改标记");
-        else if (entry.appendOnly)
+        if (verdict.allowed && !RefuseChange(entry, verdict) && entry.appendOnly)
             verdict.reason += "，只能追加（追加标记）";
         break;
     case Operation::Execute:
@@ -157,12 +164,8 @@ Verdict Decide(Operation operation, const Credentials& who, const ObjectFacts& e
         if (!entry.isFolder)
             return {};
         fromBits(CheckBits(who, entry, kWrite | kExecute));
-        if (!verdict.allowed)
-            break;
-        if (entry.mount.readOnly)
-            verdict = RefusedBeyond("只读挂载");
-        else if (entry.immutable)
-            verdict = RefusedBeyond("不可修改标记");
+        if (verdict.allowed)
+            RefuseChange(entry, verdict);
         break;
     case Operation::Delete: {
         // Removing or replacing a name changes the folder holding it.

@@ -61,49 +61,6 @@ ssize_t ReadAttribute(int folderFd, const std::string& name, const char* attribu
     }
 }
 
-// Appends the entries of a list as the kernel stores it (a version, then
-// tag, permissions and id of each entry); for the owner and owning group
-// entries the ids are the file's. False when it is not such a list.
-bool AppendAclEntries(const char* value, size_t size, uint32_t owner, uint32_t group, std::vector<AclEntry>& entries)
-{
-    constexpr uint32_t kVersion = 2;
-    constexpr uint16_t kUserObj = 0x01, kUser = 0x02, kGroupObj = 0x04, kGroup = 0x08, kOther = 0x20;
-    uint32_t version;
-    if (size < sizeof version || (size - sizeof version) % 8 != 0)
-        return false;
-    std::memcpy(&version, value, sizeof version);
-    if (version != kVersion)
-        return false;
-    for (size_t at = sizeof version; at < size; at += 8) {
-        uint16_t tag, perm;
-        uint32_t id;
-        std::memcpy(&tag, value + at, 2);
-        std::memcpy(&perm, value + at + 2, 2);
-        std::memcpy(&id, value + at + 4, 4);
-        const bool grants = (perm & 07) != 0;
-        switch (tag) {
-        case kUserObj:
-            entries.push_back({AclEntry::Who::User, owner, true, grants});
-            break;
-        case kUser:
-            entries.push_back({AclEntry::Who::User, id, false, grants});
-            break;
-        case kGroupObj:
-            entries.push_back({AclEntry::Who::Group, group, true, grants});
-            break;
-        case kGroup:
-            entries.push_back({AclEntry::Who::Group, id, false, grants});
-            break;
-        case kOther:
-            entries.push_back({AclEntry::Who::Everyone, 0, true, grants});
-            break;
-        default: // the mask names nobody
-            break;
-        }
-    }
-    return true;
-}
-
 // Reads the rules of a list as the kernel stores it; false when it is not
 // such a list.
 bool ParseRules(const char* value, size_t size, uint32_t owner, uint32_t group, std::vector<AccessRule>& rules)
@@ -130,7 +87,30 @@ bool ParseRules(const char* value, size_t size, uint32_t owner, uint32_t group, 
         case 0x08: rules.push_back({Tag::Group, id, perms}); break;
         case 0x10: rules.push_back({Tag::Mask, 0, perms}); break;
         case 0x20: rules.push_back({Tag::Other, 0, perms}); break;
-        default: return false;
+        default: break; // no other tag is written
+        }
+    }
+    return true;
+}
+
+// Appends the entries of a list as the kernel stores it, reduced to whom
+// they name; for the owner and owning group entries the ids are the
+// file's. False when it is not such a list.
+bool AppendAclEntries(const char* value, size_t size, uint32_t owner, uint32_t group, std::vector<AclEntry>& entries)
+{
+    std::vector<AccessRule> rules;
+    if (!ParseRules(value, size, owner, group, rules))
+        return false;
+    using Tag = AccessRule::Tag;
+    for (const AccessRule& rule : rules) {
+        const bool grants = rule.perms != 0;
+        switch (rule.tag) {
+        case Tag::Owner: entries.push_back({AclEntry::Who::User, rule.id, true, grants}); break;
+        case Tag::User: entries.push_back({AclEntry::Who::User, rule.id, false, grants}); break;
+        case Tag::OwningGroup: entries.push_back({AclEntry::Who::Group, rule.id, true, grants}); break;
+        case Tag::Group: entries.push_back({AclEntry::Who::Group, rule.id, false, grants}); break;
+        case Tag::Other: entries.push_back({AclEntry::Who::Everyone, 0, true, grants}); break;
+        case Tag::Mask: break; // names nobody
         }
     }
     return true;
