@@ -13,7 +13,7 @@ namespace cli {
 
 namespace {
 
-std::vector<CommandOption> AllOptions(const CommandSpec& command)
+std::vector<CommandOption> AllOptions(const CommandDescription& command)
 {
     std::vector<CommandOption> options = command.options;
     const std::vector<CommandOption> common = OutputOptions();
@@ -23,7 +23,7 @@ std::vector<CommandOption> AllOptions(const CommandSpec& command)
 
 } // namespace
 
-std::string CommandHelp(const CommandSpec& command)
+std::string CommandHelp(const CommandDescription& command)
 {
     return std::string("Usage: veskor-lumivo ") + command.name + " " + command.operands + "\n" + command.summary
         + "\n\n" + OptionsHelp(AllOptions(command)) + "\n" + command.notes;
@@ -37,7 +37,7 @@ int BadOption(const std::string& command, const std::string& error)
     return kBadInput;
 }
 
-std::optional<CommandLine> ReadCommandLine(const std::vector<std::string>& words, const CommandSpec& command,
+std::optional<CommandLine> ReadCommandLine(const std::vector<std::string>& words, const CommandDescription& command,
                                            int& status)
 {
     CommandLine line {ReadArguments(std::string("veskor-lumivo ") + command.name, words, AllOptions(command)), {}};

@@ -23,7 +23,7 @@ constexpr int kBadInput = 2;
 
 // A command: the one table its parser and its help (and so its man page)
 // are made from.
-struct CommandSpec {
+struct CommandDescription {
     const char* name;     // "find"
     const char* operands; // after the options in the usage line
     const char* summary;  // what it does, the help's first paragraph
@@ -31,7 +31,7 @@ struct CommandSpec {
     const char* notes;    // the help's last paragraph
 };
 // The command's --help text.
-std::string CommandHelp(const CommandSpec& command);
+std::string CommandHelp(const CommandDescription& command);
 
 // Says `error` (an option error in the GNU words, or nothing when the C
 // library said it) and where help is; gives kBadInput.
@@ -43,7 +43,7 @@ struct CommandLine {
 };
 // Reads a command's words. Nothing when the command has no more to do: its
 // help shown, or what is wrong said; `status` is then its exit status.
-std::optional<CommandLine> ReadCommandLine(const std::vector<std::string>& words, const CommandSpec& command,
+std::optional<CommandLine> ReadCommandLine(const std::vector<std::string>& words, const CommandDescription& command,
                                            int& status);
 // Says a value's problem in the page's words; gives kBadInput.
 int BadValue(const std::string& text);

@@ -17,7 +17,7 @@
 
 namespace {
 
-const cli::CommandSpec kFind {
+const cli::CommandDescription kFind {
     .name = "find",
     .operands = "[OPTION]... FOLDER",
     .summary = "List the files below FOLDER (and, when matching a name part, the folders)\n"

@@ -15,7 +15,7 @@
 
 namespace {
 
-const cli::CommandSpec kPerm {
+const cli::CommandDescription kPerm {
     .name = "perm",
     .operands = "[OPTION]... FOLDER --account=NAME",
     .summary = "List every file and folder below FOLDER whose access list holds an entry\n"

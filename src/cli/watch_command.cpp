@@ -15,7 +15,7 @@
 
 namespace {
 
-const cli::CommandSpec kWatch {
+const cli::CommandDescription kWatch {
     .name = "watch",
     .operands = "[OPTION]... FOLDER",
     .summary = "Watch FOLDER and its tree and write, as they happen, the files and folders\n"
