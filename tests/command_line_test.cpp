@@ -489,8 +489,11 @@ TEST(CommandLineTest, WatchWritesJsonLines)
     EXPECT_NE(out.find("\",\"kind\":\"added\",\"path\":\"" + t / "tree/new.php" + "\""), std::string::npos) << out;
     if (::geteuid() == 0) {
         const std::string process = ",\"process\":{\"pid\":" + std::to_string(::getpid()) + ",\"name\":\"vsk_tests\","
-            "\"executable\":\"" + std::filesystem::canonical("/proc/self/exe").string() + "\"}}";
+            "\"executable\":\"" + std::filesystem::canonical("/proc/self/exe").string() + "\",\"user\":\"root\"";
         EXPECT_NE(out.find(process), std::string::npos) << out;
+        EXPECT_NE(out.find("\"uid\":0"), std::string::npos) << out;
+        EXPECT_NE(out.find("\"parents\":[{\"pid\":" + std::to_string(::getppid()) + ",\"name\":"), std::string::npos)
+            << out;
     }
 }
 

@@ -5,10 +5,13 @@
 #include "monitor/watch_session.h"
 #include "page_driver.h"
 #include "resources/resource_ids.h"
+#include "platform/accounts.h"
 #include "temp_tree.h"
 #include "ui/result_view.h"
 
 #include <gtest/gtest.h>
+
+#include <filesystem>
 
 #include <chrono>
 #include <cstdio>
@@ -35,6 +38,12 @@ std::string ProgramName()
     char name[16] = {};
     ::prctl(PR_GET_NAME, name);
     return name;
+}
+
+// A process as the list's 进程 column shows it.
+std::string ProcessShown(pid_t pid, const std::string& program, uid_t uid = ::geteuid())
+{
+    return std::to_string(pid) + " " + program + " (" + platform::UserName(uid) + ")";
 }
 
 TEST(LogTest, OneGbkFilePerDayWithStampedLines)
@@ -386,9 +395,8 @@ TEST_P(ChangeSourceTest, RealChangesBecomeRows)
     EXPECT_EQ(Text(0, 2), "新增");
 
     // The process that made it, where the kernel tells.
-    const std::string process = GetParam() == WatchBackend::WholeFileSystem
-        ? std::to_string(::getpid()) + " " + ProgramName()
-        : "";
+    const std::string process =
+        GetParam() == WatchBackend::WholeFileSystem ? ProcessShown(::getpid(), ProgramName()) : "";
     EXPECT_EQ(Text(0, 5), process);
 }
 
@@ -464,13 +472,21 @@ TEST_F(MonitorPageTest, ShowsTheRowsAndTheirDetails)
     EXPECT_EQ(Top(), (std::vector<std::string> {"1", "新增", root + "/a.txt", root + "/a.txt"}));
     EXPECT_EQ(Text(0, 1), "9:5:3");
     EXPECT_FALSE(page.Model().Row(0).checked);
-    const std::string process =
-        page.WatchesWholeFileSystem() ? std::to_string(::getpid()) + " " + ProgramName() : "";
+    const std::string process = page.WatchesWholeFileSystem() ? ProcessShown(::getpid(), ProgramName()) : "";
     EXPECT_EQ(Text(0, 5), process);
     drive.Select({0});
     page.ShowDetails();
-    EXPECT_EQ(ui.messages.back().text, "ID:1\n\n时间:9:5:3\n\n类型:新增\n\n文件:" + root + "/a.txt\n\n备注:" + root
-                  + "/a.txt" + (process.empty() ? "" : "\n\n进程:" + process));
+    // With the process: its program, its user and its parents.
+    const std::string details = "ID:1\n\n时间:9:5:3\n\n类型:新增\n\n文件:" + root + "/a.txt\n\n备注:" + root + "/a.txt"
+        + (process.empty() ? ""
+                           : "\n\n进程:" + process + "\n\n程序:" + std::filesystem::canonical("/proc/self/exe").string()
+                   + "\n\n用户:" + platform::UserName(::geteuid()) + " (uid " + std::to_string(::geteuid()) + ")");
+    EXPECT_EQ(ui.messages.back().text.substr(0, details.size()), details);
+    if (!process.empty()) {
+        EXPECT_NE(ui.messages.back().text.find("进程链:" + ProgramName() + " " + std::to_string(::getpid()) + " ← "),
+                  std::string::npos) << ui.messages.back().text;
+        EXPECT_NE(ui.messages.back().text.find(" " + std::to_string(::getppid()) + " ← "), std::string::npos);
+    }
     EXPECT_EQ(ui.messages.back().icon, ui::BoxIcon::Warning);
 }
 
@@ -572,11 +588,14 @@ TEST_P(ChangeSourceTest, WatchedFolderRenamedThenDeleted)
     EXPECT_TRUE(watch->Told(WatchNotice::FolderGone));
 }
 
-// Each row names the process that made the change, by its id and program;
-// by the id alone when the process has gone before the change was read.
+// Each row names the process that made the change, by its id, program and
+// user, and the details box its program, user, login user and parents; by
+// the id alone when the process has gone before the change was read.
 TEST_F(MonitorPageTest, NamesTheProcess)
 {
     SKIP_UNLESS_ROOT();
+    ::chmod(t.Root().c_str(), 0755);
+    ::chmod(root.c_str(), 0777); // the web server's worker writes here
     backend = WatchBackend::WholeFileSystem;
     Watch();
     ASSERT_TRUE(page.WatchesWholeFileSystem());
@@ -586,6 +605,11 @@ TEST_F(MonitorPageTest, NamesTheProcess)
         const pid_t child = ::fork();
         if (child == 0) {
             ::prctl(PR_SET_NAME, program);
+            if (stay) { // a web server's worker, started from a login of user 1000
+                std::ofstream("/proc/self/loginuid") << 1000;
+                if (::setresuid(33, 33, 33) != 0)
+                    ::_exit(1);
+            }
             ::close(::creat((root + "/" + name).c_str(), 0644));
             if (stay) {
                 char c;
@@ -603,7 +627,20 @@ TEST_F(MonitorPageTest, NamesTheProcess)
     ::waitpid(staying, nullptr, 0);
     ASSERT_EQ(page.Model().Count(), 1);
     EXPECT_EQ(Text(0, 4), root + "/defaced.php");
-    EXPECT_EQ(Text(0, 5), std::to_string(staying) + " php-fpm");
+    EXPECT_EQ(Text(0, 5), ProcessShown(staying, "php-fpm", 33));
+    drive.Select({0});
+    page.ShowDetails();
+    EXPECT_NE(ui.messages.back().text.find("\n\n用户:" + platform::UserName(33) + " (uid 33)"), std::string::npos)
+        << ui.messages.back().text;
+    std::ifstream ownLogin("/proc/self/loginuid");
+    uint64_t ownLoginUid = 0;
+    if (ownLogin >> ownLoginUid && ownLoginUid == 4294967295u) { // ours unset: the child could set its own
+        EXPECT_NE(ui.messages.back().text.find("\n\n登录用户:" + platform::UserName(1000) + " (uid 1000)"),
+                  std::string::npos) << ui.messages.back().text;
+    }
+    EXPECT_NE(ui.messages.back().text.find("进程链:php-fpm " + std::to_string(staying) + " ← " + ProgramName() + " "
+                                           + std::to_string(::getpid()) + " ← "),
+              std::string::npos) << ui.messages.back().text;
 
     ui.nowCostMs = 300; // the watcher is busy with this row while the next process comes and goes
     t.File("watched/first");

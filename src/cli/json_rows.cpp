@@ -93,14 +93,33 @@ std::string ChangeJson(const ResultRow& row)
         + JsonString(row.Path());
     if (!row.FormerPath().empty())
         json += ",\"former_path\":" + JsonString(row.FormerPath());
-    const std::string_view process = row.Process();
-    if (!process.empty()) {
-        const size_t space = process.find(' ');
-        json += ",\"process\":{\"pid\":" + std::string(process.substr(0, space));
-        if (space != std::string_view::npos)
-            json += ",\"name\":" + JsonString(process.substr(space + 1));
-        if (!row.Executable().empty())
-            json += ",\"executable\":" + JsonString(row.Executable());
+    using Part = ResultRow::ProcessPart;
+    if (!row.Process(Part::Pid).empty() || !row.Process().empty()) {
+        // A process that ended before it was read is its pid alone.
+        const std::string_view pid = row.Process(Part::Pid).empty() ? row.Process() : row.Process(Part::Pid);
+        json += ",\"process\":{\"pid\":" + std::string(pid);
+        for (const auto& [name, part] : {std::pair {"name", Part::Name}, std::pair {"executable", Part::Executable},
+                                         std::pair {"user", Part::User}, std::pair {"login_user", Part::LoginUser}})
+            if (!row.Process(part).empty())
+                json += ",\"" + std::string(name) + "\":" + JsonString(row.Process(part));
+        for (const auto& [name, part] : {std::pair {"uid", Part::Uid}, std::pair {"login_uid", Part::LoginUid}})
+            if (!row.Process(part).empty())
+                json += ",\"" + std::string(name) + "\":" + std::string(row.Process(part));
+        if (!row.Process(Part::Chain).empty()) {
+            json += ",\"parents\":[";
+            std::string_view parents = row.Process(Part::Parents);
+            for (bool first = true; !parents.empty(); first = false) {
+                const size_t split = parents.find('\0');
+                const std::string_view parentPid = parents.substr(0, split);
+                parents = split == std::string_view::npos ? std::string_view() : parents.substr(split + 1);
+                const size_t end = parents.find('\0');
+                const std::string_view parentName = parents.substr(0, end);
+                parents = end == std::string_view::npos ? std::string_view() : parents.substr(end + 1);
+                json += (first ? "" : ",") + std::string("{\"pid\":") + std::string(parentPid)
+                    + ",\"name\":" + JsonString(parentName) + "}";
+            }
+            json += "]";
+        }
         json += "}";
     }
     return json + "}\n";

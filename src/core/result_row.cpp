@@ -144,28 +144,19 @@ std::string ResultRow::Path() const
     return whole;
 }
 
-std::string_view ResultRow::Process() const
+std::string_view ResultRow::Process(ProcessPart part) const
 {
-    const std::string_view all = path.Rest();
-    const size_t nul = all.find('\0');
-    const size_t second = nul == std::string_view::npos ? nul : all.find('\0', nul + 1);
-    if (second == std::string_view::npos)
-        return {};
-    const std::string_view process = all.substr(second + 1);
-    return process.substr(0, process.find('\0'));
-}
-
-std::string_view ResultRow::Executable() const
-{
+    // Former path, path now, then the process's parts.
     const std::string_view all = path.Rest();
     size_t at = 0;
-    for (int part = 0; part < 3; ++part) {
+    for (int skip = 0; skip < 2 + static_cast<int>(part); ++skip) {
         at = all.find('\0', at);
         if (at == std::string_view::npos)
             return {};
         ++at;
     }
-    return all.substr(at);
+    const std::string_view rest = all.substr(at);
+    return part == ProcessPart::Parents ? rest : rest.substr(0, rest.find('\0'));
 }
 
 std::string_view ResultRow::FormerPath() const

@@ -84,10 +84,14 @@ struct ResultRow {
     std::string Path() const;
     // The path a rename came from; empty for other rows.
     std::string_view FormerPath() const;
-    // The process that made a change, "1234 php-fpm"; empty when unknown.
-    std::string_view Process() const;
-    // The program it ran, where known: after the process, apart by a NUL.
-    std::string_view Executable() const;
+    // What a change row knows of the process that made it, each part apart
+    // by a NUL after the path: the text the list shows ("1234 php-fpm
+    // (www-data)"), its pid, name, program, uid, user, login uid and login
+    // user, its chain of parents as shown ("php-fpm 1234 ← systemd 1"), then
+    // each parent's pid and name (Parents: the rest, NULs between). Empty
+    // where unknown.
+    enum class ProcessPart { Shown, Pid, Name, Executable, Uid, User, LoginUid, LoginUser, Chain, Parents };
+    std::string_view Process(ProcessPart part = ProcessPart::Shown) const;
     // The name: the part after the last "/" (for a folder row, of its own
     // path without the final "/").
     std::string_view Name() const;

@@ -110,13 +110,8 @@ void FileSystemWatcher::LearnTree(const FolderRef& start, Scan scan, const std::
 const std::string& FileSystemWatcher::ProcessText(int pid)
 {
     auto [it, added] = m_processes.try_emplace(pid);
-    if (added) {
-        // "1234 php-fpm", and the program it runs after a NUL where known.
-        it->second = platform::ProcessText(pid);
-        const std::string executable = platform::ProcessExecutable(pid);
-        if (!executable.empty())
-            it->second += '\0' + executable;
-    }
+    if (added)
+        it->second = m_book.RecordOf(pid);
     return it->second;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "monitor/change_source.h"
+#include "monitor/process_book.h"
 #include "monitor/watched_tree.h"
 #include "platform/file_system_notifier.h"
 
@@ -42,4 +43,5 @@ private:
     FolderTable<platform::ObjectKey> m_folders;          // by handle
     platform::ObjectKey m_rootKey;
     std::unordered_map<int, std::string> m_processes;     // of the changes of one read
+    ProcessBook m_book;
 };

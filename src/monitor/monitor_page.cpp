@@ -255,13 +255,37 @@ std::string MonitorPage::ColumnText(const ResultRow& row, int column) const
     return ChangeColumnText(row, column);
 }
 
+namespace {
+
+// What the details box adds of the process, where known: its program, its
+// user and the user who logged in, its parents.
+std::string ProcessDetails(const ResultRow& row)
+{
+    using Part = ResultRow::ProcessPart;
+    std::string details;
+    auto add = [&](const char* label, std::string_view text) {
+        if (!text.empty())
+            details += "\n\n" + std::string(label) + EscapeControls(text);
+    };
+    add("程序:", row.Process(Part::Executable));
+    if (!row.Process(Part::Uid).empty())
+        add("用户:", std::string(row.Process(Part::User)) + " (uid " + std::string(row.Process(Part::Uid)) + ")");
+    if (!row.Process(Part::LoginUid).empty())
+        add("登录用户:",
+            std::string(row.Process(Part::LoginUser)) + " (uid " + std::string(row.Process(Part::LoginUid)) + ")");
+    add("进程链:", row.Process(Part::Chain));
+    return details;
+}
+
+} // namespace
+
 std::string MonitorPage::DetailsText(int row) const
 {
     const ResultRow& r = Model().Row(row);
     return "ID:" + ColumnText(r, 0) + "\n\n时间:" + ColumnText(r, 1) + "\n\n类型:" + ColumnText(r, 2)
         + "\n\n文件:" + EscapeControls(CutAtCharacter(ColumnText(r, 4), 259))
         + "\n\n备注:" + EscapeControls(CutAtCharacter(ColumnText(r, 3), 519))
-        + (r.Process().empty() ? std::string() : "\n\n进程:" + ColumnText(r, 5));
+        + (r.Process().empty() ? std::string() : "\n\n进程:" + ColumnText(r, 5)) + ProcessDetails(r);
 }
 
 std::string MonitorPage::ExportHeader() const

@@ -5,6 +5,8 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <iterator>
+#include <sstream>
 #include <vector>
 
 namespace platform {
@@ -50,12 +52,41 @@ std::string UserStateFolder()
     return std::string(home ? home : "") + "/.local/state";
 }
 
-std::string ProcessText(int pid)
+ProcessFacts ReadProcessFacts(int pid)
 {
-    std::ifstream comm("/proc/" + std::to_string(pid) + "/comm");
-    std::string name;
-    std::getline(comm, name);
-    return name.empty() ? std::to_string(pid) : std::to_string(pid) + " " + name;
+    ProcessFacts facts;
+    const std::string folder = "/proc/" + std::to_string(pid) + "/";
+    std::ifstream status(folder + "status");
+    for (std::string line; std::getline(status, line);) {
+        if (line.rfind("PPid:", 0) == 0)
+            facts.parent = std::atoi(line.c_str() + 5);
+        else if (line.rfind("Uid:", 0) == 0) {
+            std::istringstream ids(line.substr(4));
+            uint32_t real = 0, effective = 0;
+            if (ids >> real >> effective)
+                facts.uid = effective;
+        }
+    }
+    // The start time is the 22nd field of stat, after the name in brackets
+    // (which may hold anything).
+    std::ifstream statFile(folder + "stat");
+    std::string stat((std::istreambuf_iterator<char>(statFile)), std::istreambuf_iterator<char>());
+    const size_t close = stat.rfind(')');
+    if (close == std::string::npos || !facts.uid)
+        return facts;
+    std::istringstream fields(stat.substr(close + 2));
+    std::string field;
+    for (int i = 3; i <= 22 && fields >> field; ++i)
+        if (i == 22)
+            facts.started = std::strtoull(field.c_str(), nullptr, 10);
+    std::ifstream login(folder + "loginuid");
+    uint64_t loginUid = 0;
+    if (login >> loginUid && loginUid != 4294967295u)
+        facts.loginUid = static_cast<uint32_t>(loginUid);
+    std::ifstream comm(folder + "comm");
+    std::getline(comm, facts.name);
+    facts.found = true;
+    return facts;
 }
 
 std::string ProcessExecutable(int pid)

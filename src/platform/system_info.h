@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstdint>
+#include <optional>
 #include <string>
 
 namespace platform {
@@ -21,11 +23,19 @@ bool RunsAsAdministrator();
 // $XDG_STATE_HOME, or ~/.local/state; no final "/".
 std::string UserStateFolder();
 
-// "1234 php-fpm": a process's id and the name of its program, or the id
-// alone when the process has already gone.
-std::string ProcessText(int pid);
 // The program the process `pid` runs, as the kernel names it; empty when
 // it cannot be read (gone, or another user's without the right).
 std::string ProcessExecutable(int pid);
+
+// What /proc tells of a running process; `found` false when it has ended.
+struct ProcessFacts {
+    bool found = false;
+    std::string name;
+    int parent = 0;
+    uint64_t started = 0;                 // clock ticks after boot: with the pid, names it for good
+    std::optional<uint32_t> uid;          // effective
+    std::optional<uint32_t> loginUid;     // the user who logged in, through sudo and su
+};
+ProcessFacts ReadProcessFacts(int pid);
 
 } // namespace platform
