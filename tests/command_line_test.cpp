@@ -482,6 +482,15 @@ TEST(CommandLineTest, WatchWritesJsonLines)
         << ReadBytes(t / "stderr");
     t.File("tree/new.php");
     ASSERT_TRUE(WaitFor([&] { return ReadBytes(t / "stdout").find("new.php") != std::string::npos; }));
+    if (::geteuid() == 0) { // a script the web server's account writes is marked
+        ::chmod(t.Root().c_str(), 0755);
+        ::chmod((t / "tree").c_str(), 0777);
+        const pid_t writer = ::fork();
+        if (writer == 0)
+            ::_exit(::setresuid(33, 33, 33) == 0 && ::creat((t / "tree/shell.PHP").c_str(), 0644) >= 0 ? 0 : 1);
+        ::waitpid(writer, nullptr, 0);
+        EXPECT_TRUE(WaitFor([&] { return ReadBytes(t / "stdout").find("shell.PHP") != std::string::npos; }));
+    }
     watch.Signal(SIGTERM);
     EXPECT_EQ(watch.Wait(), 0) << ReadBytes(t / "stderr");
     const std::string out = ReadBytes(t / "stdout");
@@ -494,6 +503,9 @@ TEST(CommandLineTest, WatchWritesJsonLines)
         EXPECT_NE(out.find("\"uid\":0"), std::string::npos) << out;
         EXPECT_NE(out.find("\"parents\":[{\"pid\":" + std::to_string(::getppid()) + ",\"name\":"), std::string::npos)
             << out;
+        const size_t shell = out.find("/tree/shell.PHP\",\"script_by_web_account\":true,\"process\":{\"pid\":");
+        EXPECT_NE(shell, std::string::npos) << out;
+        EXPECT_EQ(out.find("script_by_web_account"), shell + std::string("/tree/shell.PHP\",\"").size()) << out;
     }
 }
 

@@ -653,6 +653,13 @@ TEST_F(MonitorPageTest, NamesTheProcess)
     ASSERT_EQ(page.Model().Count(), 3);
     EXPECT_EQ(Text(0, 4), root + "/dropped.php");
     EXPECT_EQ(Text(0, 5), std::to_string(gone));
+
+    // A script the web server's account made stands out; nothing else does.
+    ASSERT_EQ(Text(2, 4), root + "/defaced.php");
+    const auto color = [&](int row) { return page.Model().data(page.Model().index(row, 1), Qt::ForegroundRole); };
+    EXPECT_EQ(color(2).value<QColor>(), QColor(Qt::red));
+    EXPECT_FALSE(color(1).isValid());
+    EXPECT_FALSE(color(0).isValid());
 }
 
 // A new folder filled at once: each file is listed once, whether the scan

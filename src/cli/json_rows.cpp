@@ -93,6 +93,8 @@ std::string ChangeJson(const ResultRow& row)
         + JsonString(row.Path());
     if (!row.FormerPath().empty())
         json += ",\"former_path\":" + JsonString(row.FormerPath());
+    if (row.number == kScriptByWebAccount)
+        json += ",\"script_by_web_account\":true";
     using Part = ResultRow::ProcessPart;
     if (!row.Process(Part::Pid).empty() || !row.Process().empty()) {
         // A process that ended before it was read is its pid alone.

@@ -70,6 +70,7 @@ MonitorPage::~MonitorPage()
 void MonitorPage::SetUp()
 {
     ResultPage::SetUp();
+    Model().SetStandsOut([](const ResultRow& row) { return row.number == kScriptByWebAccount; });
     auto* typeList = FindControlAs<QComboBox>(this, res::IDC_FILTER_PRESETS);
     FillPresets(typeList, res::kFileTypePresets, true); // this list sorts its entries
     SetControlText(this, res::IDC_STATUS, "功能描述：监控指定目录的文件变化情况。");

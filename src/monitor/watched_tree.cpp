@@ -30,20 +30,26 @@ void WatchedTree::Emit(ChangeKind kind, const TreeName& name, const std::string&
 {
     ResultRow row;
     row.path = ResultRow::JoinPaths({}, m_root + name.Relative(), process);
-    row.time = m_clock.Now();
     row.kind = kind;
-    row.checked = false;
-    if (m_keep(row))
-        m_sink.Add(std::move(row));
+    Hand(row, name.name);
 }
 
 void WatchedTree::EmitRename(const TreeName& from, const TreeName& to, const std::string& process)
 {
     ResultRow row;
     row.path = ResultRow::JoinPaths(m_root + from.Relative(), m_root + to.Relative(), process);
-    row.time = m_clock.Now();
     row.kind = kRenamed;
+    Hand(row, to.name);
+}
+
+void WatchedTree::Hand(ResultRow& row, const std::string& name)
+{
+    row.time = m_clock.Now();
     row.checked = false;
+    const std::string_view uid = row.Process(ResultRow::ProcessPart::Uid);
+    if (row.kind != kRemoved && row.kind != kOtherChange && !uid.empty() && IsScriptName(name)
+        && m_webAccounts.Includes(static_cast<uint32_t>(std::stoul(std::string(uid)))))
+        row.number = kScriptByWebAccount;
     if (m_keep(row))
         m_sink.Add(std::move(row));
 }

@@ -4,6 +4,7 @@
 #include "core/row_queue.h"
 #include "core/time_text.h"
 #include "platform/folder_listing.h"
+#include "monitor/web_accounts.h"
 #include "platform/unique_fd.h"
 
 #include <atomic>
@@ -18,6 +19,9 @@
 
 // What a change row's kind field holds.
 enum ChangeKind : uint8_t { kOtherChange = 0, kAdded = 1, kRemoved = 2, kModified = 3, kRenamed = 4 };
+// A change row's number: a script made, changed or renamed into place by
+// the web server's account (shown in red), else none.
+enum ChangeMark : int64_t { kNoMark = 0, kScriptByWebAccount = 1 };
 
 // What a watcher has to tell besides rows: the user (a box), or the page
 // (Watching: every folder there was at the start is watched, WholeFileSystem
@@ -159,6 +163,10 @@ private:
     size_t m_beforeScans = 0; // bytes of records still to handle that were made before the last scan
     std::chrono::steady_clock::time_point m_lastScanEnded;
     std::set<TreeName> m_closeOfMaking; // listed by scans whose close may come
+    WebAccounts m_webAccounts;
+
+    // Stamps, marks and hands on a row.
+    void Hand(ResultRow& row, const std::string& name);
 };
 
 // Folders being watched by the kernel's name for each (a watch, a handle),

@@ -1,5 +1,6 @@
 #include "platform/system_info.h"
 
+#include <dirent.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -87,6 +88,18 @@ ProcessFacts ReadProcessFacts(int pid)
     std::getline(comm, facts.name);
     facts.found = true;
     return facts;
+}
+
+std::vector<int> RunningProcesses()
+{
+    std::vector<int> pids;
+    if (DIR* proc = ::opendir("/proc")) {
+        while (const dirent* entry = ::readdir(proc))
+            if (const int pid = std::atoi(entry->d_name); pid > 0)
+                pids.push_back(pid);
+        ::closedir(proc);
+    }
+    return pids;
 }
 
 std::string ProcessExecutable(int pid)

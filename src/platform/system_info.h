@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace platform {
 
@@ -37,5 +38,7 @@ struct ProcessFacts {
     std::optional<uint32_t> loginUid;     // the user who logged in, through sudo and su
 };
 ProcessFacts ReadProcessFacts(int pid);
+// The ids of the processes running now.
+std::vector<int> RunningProcesses();
 
 } // namespace platform

@@ -1,5 +1,7 @@
 #include "ui/result_model.h"
 
+#include <QColor>
+
 #include "core/display_text.h"
 
 #include <algorithm>
@@ -40,6 +42,10 @@ QVariant ResultModel::data(const QModelIndex& index, int role) const
         return {};
     case Qt::TextAlignmentRole:
         return QVariant::fromValue(m_columns[static_cast<size_t>(index.column())].alignment | Qt::AlignVCenter);
+    case Qt::ForegroundRole:
+        if (m_standsOut && m_standsOut(Row(index.row())))
+            return QColor(Qt::red);
+        return {};
     default:
         return {};
     }

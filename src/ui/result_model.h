@@ -24,6 +24,9 @@ public:
     using ColumnText = std::function<std::string(const ResultRow&, int column)>;
 
     ResultModel(std::vector<ResultColumn> columns, ColumnText columnText, QObject* parent = nullptr);
+    // Rows `standsOut` picks are shown in red.
+    using RowTest = std::function<bool(const ResultRow&)>;
+    void SetStandsOut(RowTest standsOut) { m_standsOut = std::move(standsOut); }
 
     int rowCount(const QModelIndex& parent = {}) const override;
     int columnCount(const QModelIndex& parent = {}) const override;
@@ -55,5 +58,6 @@ public:
 private:
     std::vector<ResultColumn> m_columns;
     ColumnText m_columnText;
+    RowTest m_standsOut;
     std::deque<ResultRow> m_rows; // grows without moving what it holds
 };
