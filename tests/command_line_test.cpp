@@ -485,11 +485,22 @@ TEST(CommandLineTest, WatchWritesJsonLines)
     if (::geteuid() == 0) { // a script the web server's account writes is marked
         ::chmod(t.Root().c_str(), 0755);
         ::chmod((t / "tree").c_str(), 0777);
+        // The writer stays until its row is listed: a process gone before
+        // its change is read is its pid alone.
+        int hold[2];
+        ASSERT_EQ(::pipe(hold), 0);
         const pid_t writer = ::fork();
-        if (writer == 0)
-            ::_exit(::setresuid(33, 33, 33) == 0 && ::creat((t / "tree/shell.PHP").c_str(), 0644) >= 0 ? 0 : 1);
-        ::waitpid(writer, nullptr, 0);
+        if (writer == 0) {
+            ::close(hold[1]);
+            char c;
+            const bool made = ::setresuid(33, 33, 33) == 0 && ::creat((t / "tree/shell.PHP").c_str(), 0644) >= 0;
+            [[maybe_unused]] const ssize_t n = ::read(hold[0], &c, 1);
+            ::_exit(made ? 0 : 1);
+        }
+        ::close(hold[0]);
         EXPECT_TRUE(WaitFor([&] { return ReadBytes(t / "stdout").find("shell.PHP") != std::string::npos; }));
+        ::close(hold[1]);
+        ::waitpid(writer, nullptr, 0);
     }
     watch.Signal(SIGTERM);
     EXPECT_EQ(watch.Wait(), 0) << ReadBytes(t / "stderr");

@@ -22,9 +22,11 @@ const std::string& ProcessBook::RecordOf(int pid)
 
 const ProcessBook::Known& ProcessBook::Describe(int pid, int depth)
 {
-    const platform::ProcessFacts facts = platform::ReadProcessFacts(pid);
-    if (const auto it = m_known.find(pid); it != m_known.end() && facts.found && it->second.started == facts.started)
+    // A process known already costs one read: its start time.
+    const auto it = m_known.find(pid);
+    if (it != m_known.end() && it->second.started != 0 && platform::ProcessStartTime(pid) == it->second.started)
         return it->second;
+    const platform::ProcessFacts facts = platform::ReadProcessFacts(pid);
     const std::string id = std::to_string(pid);
     Known described;
     if (!facts.found) {

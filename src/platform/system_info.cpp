@@ -1,12 +1,12 @@
 #include "platform/system_info.h"
+#include "platform/unique_fd.h"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
 #include <cstdlib>
-#include <fstream>
-#include <iterator>
 #include <sstream>
 #include <vector>
 
@@ -53,11 +53,51 @@ std::string UserStateFolder()
     return std::string(home ? home : "") + "/.local/state";
 }
 
+namespace {
+
+// A file of /proc/PID/ read whole with read(2): a process that ends
+// meanwhile makes the read fail (ESRCH), which the C++ streams would throw
+// for. Empty when it cannot be read.
+std::string ReadProcessFile(int pid, const char* name)
+{
+    const std::string path = "/proc/" + std::to_string(pid) + "/" + name;
+    const UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    std::string text;
+    char buffer[4096];
+    for (ssize_t got; fd.IsOpen() && (got = ::read(fd.Get(), buffer, sizeof buffer)) != 0;) {
+        if (got < 0)
+            return {};
+        text.append(buffer, static_cast<size_t>(got));
+    }
+    return text;
+}
+
+} // namespace
+
+std::optional<uint64_t> ProcessStartTime(int pid)
+{
+    // The 22nd field of stat, after the name in brackets (which may hold
+    // anything).
+    const std::string stat = ReadProcessFile(pid, "stat");
+    const size_t close = stat.rfind(')');
+    if (close == std::string::npos || close + 2 > stat.size())
+        return std::nullopt;
+    std::istringstream fields(stat.substr(close + 2));
+    std::string field;
+    for (int i = 3; i <= 22 && fields >> field; ++i)
+        if (i == 22)
+            return std::strtoull(field.c_str(), nullptr, 10);
+    return std::nullopt;
+}
+
 ProcessFacts ReadProcessFacts(int pid)
 {
     ProcessFacts facts;
-    const std::string folder = "/proc/" + std::to_string(pid) + "/";
-    std::ifstream status(folder + "status");
+    const std::optional<uint64_t> started = ProcessStartTime(pid);
+    if (!started)
+        return facts;
+    facts.started = *started;
+    std::istringstream status(ReadProcessFile(pid, "status"));
     for (std::string line; std::getline(status, line);) {
         if (line.rfind("PPid:", 0) == 0)
             facts.parent = std::atoi(line.c_str() + 5);
@@ -68,23 +108,13 @@ ProcessFacts ReadProcessFacts(int pid)
                 facts.uid = effective;
         }
     }
-    // The start time is the 22nd field of stat, after the name in brackets
-    // (which may hold anything).
-    std::ifstream statFile(folder + "stat");
-    std::string stat((std::istreambuf_iterator<char>(statFile)), std::istreambuf_iterator<char>());
-    const size_t close = stat.rfind(')');
-    if (close == std::string::npos || !facts.uid)
-        return facts;
-    std::istringstream fields(stat.substr(close + 2));
-    std::string field;
-    for (int i = 3; i <= 22 && fields >> field; ++i)
-        if (i == 22)
-            facts.started = std::strtoull(field.c_str(), nullptr, 10);
-    std::ifstream login(folder + "loginuid");
+    if (!facts.uid)
+        return facts; // ended meanwhile
+    std::istringstream login(ReadProcessFile(pid, "loginuid"));
     uint64_t loginUid = 0;
     if (login >> loginUid && loginUid != 4294967295u)
         facts.loginUid = static_cast<uint32_t>(loginUid);
-    std::ifstream comm(folder + "comm");
+    std::istringstream comm(ReadProcessFile(pid, "comm"));
     std::getline(comm, facts.name);
     facts.found = true;
     return facts;

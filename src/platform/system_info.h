@@ -38,6 +38,8 @@ struct ProcessFacts {
     std::optional<uint32_t> loginUid;     // the user who logged in, through sudo and su
 };
 ProcessFacts ReadProcessFacts(int pid);
+// When `pid` started (clock ticks after boot); nothing when it has ended.
+std::optional<uint64_t> ProcessStartTime(int pid);
 // The ids of the processes running now.
 std::vector<int> RunningProcesses();
 
