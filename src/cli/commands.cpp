@@ -2,6 +2,7 @@
 
 #include "cli/output_options.h"
 #include "core/display_text.h"
+#include "core/file_services.h"
 #include "platform/fs_path.h"
 
 #include <QLoggingCategory>
@@ -67,8 +68,8 @@ void NameWalkProblems(WalkProgress& progress)
 {
     QLoggingCategory::setFilterRules(QStringLiteral("vsk.walk.warning=false\nvsk.acl.warning=false"));
     progress.SetProblemListener([](const std::string& path, int error) {
-        const std::string shown = path.size() > 1 && path.back() == '/' ? path.substr(0, path.size() - 1) : path;
-        std::fprintf(stderr, "veskor-lumivo: %s: %s\n", EscapeControls(shown).c_str(), std::strerror(error));
+        std::fprintf(stderr, "veskor-lumivo: %s: %s\n", EscapeControls(WithoutFolderSlash(path)).c_str(),
+                     std::strerror(error));
     });
 }
 

@@ -66,7 +66,6 @@ std::optional<int64_t> ReadKilobytes(const std::string& text)
     return std::nullopt;
 }
 
-
 } // namespace
 
 int FindCommand(const std::vector<std::string>& words)

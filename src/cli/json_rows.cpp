@@ -1,6 +1,7 @@
 #include "cli/json_rows.h"
 
 #include "core/display_text.h"
+#include "core/file_services.h"
 #include "core/time_text.h"
 #include "monitor/watched_tree.h"
 #include "permission/permission_rows.h"
@@ -17,12 +18,6 @@ void AppendUnicodeEscape(std::string& out, unsigned point)
     char escaped[16];
     std::snprintf(escaped, sizeof escaped, "\\u%04x", point);
     out += escaped;
-}
-
-// A path without the "/" a folder row ends in ("/" itself stays).
-std::string_view WithoutFolderSlash(std::string_view path)
-{
-    return path.size() > 1 && path.back() == '/' ? path.substr(0, path.size() - 1) : path;
 }
 
 } // namespace

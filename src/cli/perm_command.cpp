@@ -48,7 +48,6 @@ const cli::CommandDescription kPerm {
              "failed or a signal stopped the search, 2 bad options or values.\n",
 };
 
-
 } // namespace
 
 int PermCommand(const std::vector<std::string>& words)

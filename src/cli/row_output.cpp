@@ -27,9 +27,7 @@ void RowOutput::Row(const ResultRow& row)
         if (m_forms.named && !m_forms.named(row))
             break;
         // The path's own bytes: what NUL ends needs no escaping.
-        std::string path = row.Path();
-        if (path.size() > 1 && path.back() == '/')
-            path.pop_back();
+        std::string path(WithoutFolderSlash(row.Path()));
         path += '\0';
         Write(path);
         break;

@@ -44,7 +44,6 @@ const cli::CommandDescription kWatch {
              "the export failed, 2 bad options or values.\n",
 };
 
-
 } // namespace
 
 int WatchCommand(const std::vector<std::string>& words)

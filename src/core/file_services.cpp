@@ -57,6 +57,11 @@ std::string ResolveRawPath(const std::string& path, bool& isFolder)
     return raw.empty() ? "/" : raw;
 }
 
+std::string_view WithoutFolderSlash(std::string_view path)
+{
+    return path.size() > 1 && path.back() == '/' ? path.substr(0, path.size() - 1) : path;
+}
+
 std::string FolderPart(const std::string& path)
 {
     std::string folder = !path.empty() && path.front() == '/' ? "/" : "";

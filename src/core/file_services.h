@@ -6,6 +6,7 @@
 
 #include <functional>
 #include <string>
+#include <string_view>
 
 // 1 when `path` exists and is a folder (`wantFolder` 1) or exists and is
 // not one (`wantFolder` 0); a link counts as what it leads to. Else 0.
@@ -24,6 +25,9 @@ bool DeleteFound(const std::string& root, const std::string& path, const platfor
 // found (names compare byte for byte). `isFolder` tells whether the last
 // part is a folder or a link to one.
 std::string ResolveRawPath(const std::string& path, bool& isFolder);
+
+// A path without the "/" a folder's path ends in; "/" itself stays.
+std::string_view WithoutFolderSlash(std::string_view path);
 
 // The folder part of a path, ending in "/", empty parts dropped; an
 // absolute path keeps its leading "/". Empty when there is no "/".

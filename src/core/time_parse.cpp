@@ -40,8 +40,8 @@ long long LeadingNumber(const std::string& piece)
     return negative ? -value : value;
 }
 
-// A calendar date and time of day as mktime and timegm take them, the
-// summer time left to them.
+} // namespace
+
 std::tm CalendarTime(int year, int month, int day, int hour, int minute, int second)
 {
     std::tm tm {};
@@ -54,8 +54,6 @@ std::tm CalendarTime(int year, int month, int day, int hour, int minute, int sec
     tm.tm_isdst = -1;
     return tm;
 }
-
-} // namespace
 
 std::optional<TimeValue> ParseTimeText(std::string text)
 {

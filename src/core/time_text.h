@@ -2,6 +2,7 @@
 
 
 #include <cstdint>
+#include <ctime>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -36,6 +37,10 @@ std::string FormatStamp(TimeValue value);
 std::string FormatTimeValue(TimeValue value);
 std::string FormatDay(TimeValue value);
 std::string FormatClock(TimeValue value);
+
+// A calendar date and time of day as mktime and timegm take them, the
+// summer time left to mktime.
+std::tm CalendarTime(int year, int month, int day, int hour, int minute, int second);
 
 // A typed local date and time, "2020-3-5 9:07:02" with "/" or "-" in the
 // date, runs of separators allowed and full-width colons between the

@@ -87,14 +87,8 @@ void DirectoryWatcher::WatchTree(const FolderRef& start, Scan scan, const std::a
         }
         return m_folders.Adopt(watch, place);
     }, stop);
-    if (scan == Scan::Initial)
-        return;
-    // What the kernel queued before the scan ended: the rest of this batch
-    // and what waits to be read.
-    size_t waiting = m_notifier.QueuedBytes();
-    for (size_t i = m_next; i < m_changes.size(); ++i)
-        waiting += m_changes[i].bytes;
-    m_tree.ScanEnded(waiting);
+    if (scan != Scan::Initial)
+        m_tree.ScanEnded(BytesBefore(m_notifier.QueuedBytes(), m_changes, m_next));
 }
 
 bool DirectoryWatcher::Handle(const platform::RawChange& change, const std::atomic<bool>& stop)

@@ -99,12 +99,8 @@ void FileSystemWatcher::LearnTree(const FolderRef& start, Scan scan, const std::
             return false;
         return m_folders.Adopt(key, place);
     }, stop);
-    if (scan == Scan::Initial)
-        return;
-    size_t waiting = m_notifier.QueuedBytes();
-    for (size_t i = m_next; i < m_changes.size(); ++i)
-        waiting += m_changes[i].bytes;
-    m_tree.ScanEnded(waiting);
+    if (scan != Scan::Initial)
+        m_tree.ScanEnded(BytesBefore(m_notifier.QueuedBytes(), m_changes, m_next));
 }
 
 const std::string& FileSystemWatcher::ProcessText(int pid)

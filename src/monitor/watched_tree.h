@@ -169,6 +169,16 @@ private:
     void Hand(ResultRow& row, const std::string& name);
 };
 
+// The bytes of the kernel's records that came before now: those still in
+// its queue (`queued`) and those of the batch in hand from `next` on.
+template <class Change>
+size_t BytesBefore(size_t queued, const std::vector<Change>& batch, size_t next)
+{
+    for (size_t i = next; i < batch.size(); ++i)
+        queued += batch[i].bytes;
+    return queued;
+}
+
 // Folders being watched by the kernel's name for each (a watch, a handle),
 // with their places in the tree.
 template <class Key>

@@ -1,6 +1,7 @@
 #include "permission/effective_access.h"
 
 #include "core/display_text.h"
+#include "core/file_services.h"
 #include "permission/access_match.h"
 #include "platform/accounts.h"
 #include "platform/fs_path.h"
@@ -205,11 +206,8 @@ FolderAccess EnterFolder(const Credentials& who, const ObjectFacts& facts, const
         access.reachable = false;
         access.blocked = above->blocked;
     } else if (!CheckBits(who, facts, kExecute).allowed) {
-        std::string shown = path();
-        if (shown.size() > 1 && shown.back() == '/')
-            shown.pop_back();
         access.reachable = false;
-        access.blocked = "上级文件夹 " + EscapeControls(shown) + " 不可进入";
+        access.blocked = "上级文件夹 " + EscapeControls(WithoutFolderSlash(path())) + " 不可进入";
     }
     return access;
 }

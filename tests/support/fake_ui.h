@@ -73,14 +73,7 @@ public:
     // Sets the clock to a local date and time of the current time zone.
     void SetLocalNow(int year, int month, int day, int hour, int minute, int second)
     {
-        std::tm tm {};
-        tm.tm_year = year - 1900;
-        tm.tm_mon = month - 1;
-        tm.tm_mday = day;
-        tm.tm_hour = hour;
-        tm.tm_min = minute;
-        tm.tm_sec = second;
-        tm.tm_isdst = -1;
+        std::tm tm = CalendarTime(year, month, day, hour, minute, second);
         now = std::mktime(&tm);
     }
 
