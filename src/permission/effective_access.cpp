@@ -253,15 +253,14 @@ std::optional<FolderAccess> FolderAccessOf(const Credentials& who, const std::st
         ObjectFacts facts;
         if (!ReadFacts(at.Get(), entry, platform::MountFlagsOf(at.Get()), facts, true))
             return false;
-        facts.mount = platform::MountFlagsOf(at.Get());
         access = EnterFolder(who, facts, [&] { return walked; }, access ? &*access : nullptr);
         return true;
     };
     if (!enter())
         return std::nullopt;
     for (const std::string_view part : platform::SplitPath(path)) {
-        at = platform::UniqueFd(::openat(at.Get(), std::string(part).c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
         walked += std::string(part) + "/";
+        at = platform::OpenPath(walked, O_PATH | O_DIRECTORY);
         if (!enter())
             return std::nullopt;
     }
