@@ -2,9 +2,12 @@
 #include "permission/effective_access.h"
 #include "permission/permission_rows.h"
 #include "permission/permission_walk.h"
+#include "platform/folder_listing.h"
+#include "platform/unique_fd.h"
 #include "temp_tree.h"
 
 #include <acl/libacl.h>
+#include <fcntl.h>
 #include <grp.h>
 #include <sys/acl.h>
 #include <sys/wait.h>
@@ -167,8 +170,9 @@ std::vector<uint8_t> KernelAnswers(const Account& account, const std::vector<std
     return answers;
 }
 
-// The paths the engine says `account` can do `operation` to.
-std::set<std::string> EngineAllows(const std::string& root, const Credentials& who, Operation operation)
+// The rows the engine's walk gives `who` for `operation`: each path, and
+// whether it is allowed (else refused beyond the list).
+std::map<std::string, bool> EngineRows(const std::string& root, const Credentials& who, Operation operation)
 {
     RowQueue queue;
     WalkProgress progress;
@@ -177,15 +181,40 @@ std::set<std::string> EngineAllows(const std::string& root, const Credentials& w
         RowSink sink(queue);
         WalkEffectiveAccess(root + "/", who, operation, stop, progress, sink);
     }
-    std::set<std::string> allowed;
+    std::map<std::string, bool> rows;
     for (const ResultRow& row : queue.Take()) {
         std::string path = row.Path();
         if (path.back() == '/')
             path.pop_back();
-        if (EffectiveAllowed(row))
-            allowed.insert(path);
+        rows[path] = EffectiveAllowed(row);
     }
-    return allowed;
+    return rows;
+}
+
+// The same decided path by path, every folder from "/" looked at, nothing
+// asked of the kernel first: the walk must drop no row of these, allowed
+// or refused beyond the list.
+std::map<std::string, bool> DecidedOneByOne(const std::vector<std::string>& paths, const Credentials& who,
+                                            Operation operation)
+{
+    std::map<std::string, bool> rows;
+    for (const std::string& path : paths) {
+        const size_t slash = path.rfind('/');
+        const std::string parent = path.substr(0, slash), name = path.substr(slash + 1);
+        const std::optional<FolderAccess> folder = FolderAccessOf(who, parent);
+        const platform::UniqueFd parentFd(::open(parent.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+        platform::FolderEntry entry;
+        ObjectFacts facts;
+        if (!folder || !platform::DescribeEntry(parentFd.Get(), name.c_str(), entry)
+            || !ReadFacts(parentFd.Get(), entry, folder->facts.mount, facts, true)) {
+            ADD_FAILURE() << "not described: " << path;
+            continue;
+        }
+        const Verdict verdict = Decide(operation, who, facts, *folder);
+        if (verdict.allowed || verdict.surprising)
+            rows[path] = verdict.allowed;
+    }
+    return rows;
 }
 
 class EffectiveAccessTest : public ::testing::TestWithParam<unsigned> {};
@@ -203,11 +232,23 @@ TEST_P(EffectiveAccessTest, AgreesWithTheKernel)
         const std::vector<uint8_t> kernel = KernelAnswers(account, paths);
         ASSERT_EQ(kernel.size(), paths.size()) << account.name << ": the child could not take the account";
         for (const Operation operation : kOperations) {
-            const std::set<std::string> engine = EngineAllows(root, account.credentials, operation);
+            const std::map<std::string, bool> engine = EngineRows(root, account.credentials, operation);
+            const std::map<std::string, bool> decided = DecidedOneByOne(paths, account.credentials, operation);
+            std::string differing;
+            for (const std::string& path : paths) {
+                const auto listed = engine.find(path), due = decided.find(path);
+                const bool same = (listed == engine.end()) == (due == decided.end())
+                    && (listed == engine.end() || listed->second == due->second);
+                if (!same)
+                    differing += "\n  " + path + (listed != engine.end() ? " listed" : " not listed");
+            }
+            EXPECT_EQ(differing, "") << account.name << ", " << EffectiveVerdictText(operation, true)
+                                     << ": the walk and the path-by-path decision differ";
             int disagreements = 0;
             for (size_t i = 0; i < paths.size(); ++i) {
                 const bool byKernel = kernel[i] & (1 << int(operation));
-                const bool byEngine = engine.count(paths[i]) != 0;
+                const auto row = engine.find(paths[i]);
+                const bool byEngine = row != engine.end() && row->second;
                 if (byKernel != byEngine && ++disagreements <= 5) {
                     struct stat st {};
                     ::lstat(paths[i].c_str(), &st);

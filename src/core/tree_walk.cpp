@@ -80,7 +80,7 @@ struct LaterInWalk {
 class ParallelWalk {
 public:
     ParallelWalk(int currentEvery, const std::atomic<bool>& stop, WalkProgress& progress, RowSink& sink,
-                 const EntryMatcher& match, const platform::FolderListing::NameTest& mayMatch)
+                 const EntryMatcher& match, const EntryTests& mayMatch)
         : m_currentEvery(currentEvery), m_stop(stop), m_progress(progress), m_sink(sink), m_match(match),
           m_mayMatch(mayMatch)
     {
@@ -101,7 +101,7 @@ private:
     WalkProgress& m_progress;
     RowSink& m_sink;
     const EntryMatcher& m_match;
-    const platform::FolderListing::NameTest& m_mayMatch;
+    const EntryTests& m_mayMatch;
     bool m_rootIsPseudo = false; // set before any sub-folder is listed
 
     std::mutex m_mutex;
@@ -211,7 +211,10 @@ void ParallelWalk::List(FolderScan& scan)
     platform::FolderEntry entry;
     uint32_t subFolders = 0;
     int sinceHandOver = 0;
-    while (!Stopped() && listing->Next(entry, m_mayMatch)) {
+    platform::FolderListing::NameTest mayMatch;
+    if (m_mayMatch)
+        mayMatch = m_mayMatch(WalkedFolder {folder, listing->Fd(), place.state, {}});
+    while (!Stopped() && listing->Next(entry, mayMatch)) {
         if (entry.error) {
             const std::string path = folder.Folder() + entry.name;
             qCWarning(lcWalk).noquote() << "not read" << ShownPath(path) << ":" << ErrorText(entry.error);
@@ -332,7 +335,7 @@ void ParallelWalk::PassRowsOn(const std::shared_ptr<FolderScan>& root)
 } // namespace
 
 void WalkTree(const std::string& root, int currentEvery, const std::atomic<bool>& stop, WalkProgress& progress,
-              RowSink& sink, const EntryMatcher& match, const platform::FolderListing::NameTest& mayMatch,
+              RowSink& sink, const EntryMatcher& match, const EntryTests& mayMatch,
               std::shared_ptr<const void> rootState)
 {
     ParallelWalk(currentEvery, stop, progress, sink, match, mayMatch).Run(root, std::move(rootState));

@@ -26,6 +26,12 @@ struct WalkedFolder {
 // calls it on its own threads, several at once, each folder on one.
 using EntryMatcher = std::function<bool(WalkedFolder& folder, const platform::FolderEntry& entry, ResultRow& row)>;
 
+// The test of one folder's entries that are no folders, asked once per
+// folder before its entries are described: whether such an entry may give
+// a row, by what can be told before it is described. An empty test lets
+// every entry be described.
+using EntryTests = std::function<platform::FolderListing::NameTest(const WalkedFolder& folder)>;
+
 // Walks the tree below `root` (ending in "/") depth first, in the order the
 // file system lists each folder, a folder's row before what it holds, and
 // hands the rows `match` gives to `sink` in that order. Folders are listed
@@ -37,8 +43,9 @@ using EntryMatcher = std::function<bool(WalkedFolder& folder, const platform::Fo
 // sysfs ...) unless `root` lies on one, and not a folder already on the
 // path being walked. A folder that cannot be listed is skipped. Polls
 // `stop` before every entry.
-// With `mayMatch`, an entry that is no folder and whose name it refuses is
-// counted without being described (no statx): most of a search by type.
+// With `mayMatch`, an entry that is no folder and that its folder's test
+// refuses is counted without being described (no statx): most of a search
+// by type.
 void WalkTree(const std::string& root, int currentEvery, const std::atomic<bool>& stop, WalkProgress& progress,
-              RowSink& sink, const EntryMatcher& match, const platform::FolderListing::NameTest& mayMatch = {},
+              RowSink& sink, const EntryMatcher& match, const EntryTests& mayMatch = {},
               std::shared_ptr<const void> rootState = {});

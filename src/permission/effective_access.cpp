@@ -212,6 +212,15 @@ FolderAccess EnterFolder(const Credentials& who, const ObjectFacts& facts, const
     return access;
 }
 
+bool FileMayGiveRow(Operation operation, const Credentials& who, const FolderAccess& folder)
+{
+    switch (operation) {
+    case Operation::Create: return false;
+    case Operation::Delete: return CheckBits(who, folder.facts, kWrite | kExecute).allowed;
+    default: return true;
+    }
+}
+
 bool ListCanMatter(Operation operation, const Credentials& who, const platform::FolderEntry& entry)
 {
     // Without the list, the mode's group bits are the mask's: what neither

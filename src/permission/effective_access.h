@@ -73,6 +73,11 @@ FolderAccess EnterFolder(const Credentials& who, const ObjectFacts& facts, const
 // at; nothing when it cannot be described.
 std::optional<FolderAccess> FolderAccessOf(const Credentials& who, const std::string& path);
 
+// Whether a file of `folder` may give a row at all (allowed, or refused
+// only beyond its mode and list), known before its own facts are read: no
+// file is made in, nor removed from a folder the account cannot change.
+bool FileMayGiveRow(Operation operation, const Credentials& who, const FolderAccess& folder);
+
 // Whether the access list of `entry` can change what `who` may do to it:
 // a folder's always (what it holds is decided with it); a file's unless
 // the mode alone refuses. Most files so cost no read of their list.

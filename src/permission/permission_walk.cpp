@@ -5,6 +5,9 @@
 #include "permission/access_match.h"
 #include "permission/permission_rows.h"
 #include "platform/access_list.h"
+#include "platform/file_credentials.h"
+
+#include <fcntl.h>
 
 #include <cerrno>
 #include <vector>
@@ -38,6 +41,28 @@ void WalkPermission(const std::string& folder, const std::string& account, const
              });
 }
 
+namespace {
+
+// A user's read, write and execute are asked of the kernel first, with the
+// user's own credentials: what it refuses by the permission bits or the
+// access list gives no row and costs no statx, which is most of a tree.
+// Nothing for root (allowed nearly everything), a group or Everyone (no
+// user to take), and the other questions.
+std::optional<platform::FileAccount> KernelAsks(Operation operation, const Credentials& who)
+{
+    if (!who.uid || who.IsRoot() || who.groups.empty()
+        || (operation != Operation::Read && operation != Operation::Write && operation != Operation::Execute))
+        return std::nullopt;
+    return platform::FileAccount {*who.uid, who.groups};
+}
+
+int AccessMode(Operation operation)
+{
+    return operation == Operation::Read ? R_OK : operation == Operation::Write ? W_OK : X_OK;
+}
+
+} // namespace
+
 void WalkEffectiveAccess(const std::string& folder, const Credentials& who, Operation operation,
                          const std::atomic<bool>& stop, WalkProgress& progress, RowSink& sink)
 {
@@ -46,11 +71,16 @@ void WalkEffectiveAccess(const std::string& folder, const Credentials& who, Oper
         progress.Problem(folder, errno);
         return;
     }
+    auto stateOf = [](const WalkedFolder& walked) -> const FolderAccess& {
+        return *std::static_pointer_cast<const FolderAccess>(walked.state);
+    };
+    const std::optional<platform::FileAccount> kernelAsks = KernelAsks(operation, who);
+    const int accessMode = AccessMode(operation);
     WalkTree(folder, 200, stop, progress, sink,
              [&](WalkedFolder& walked, const platform::FolderEntry& entry, ResultRow& row) {
                  if (entry.isLink)
                      return false;
-                 const auto& in = *std::static_pointer_cast<const FolderAccess>(walked.state);
+                 const FolderAccess& in = stateOf(walked);
                  ObjectFacts facts;
                  if (!ReadFacts(walked.fd, entry, in.facts.mount, facts, ListCanMatter(operation, who, entry))) {
                      const int error = errno;
@@ -68,7 +98,23 @@ void WalkEffectiveAccess(const std::string& folder, const Credentials& who, Oper
                         entry.isFolder ? kPermissionFolderRow : kPermissionFileRow};
                  return true;
              },
-             {}, std::make_shared<const FolderAccess>(*top));
+             [&](const WalkedFolder& walked) -> platform::FolderListing::NameTest {
+                 const FolderAccess& in = stateOf(walked);
+                 // The kernel refuses first what stops a row being shown
+                 // as refused beyond the list: a folder on the way, noexec.
+                 const bool ask = kernelAsks && in.reachable
+                     && !(operation == Operation::Execute && in.facts.mount.noExec);
+                 if (!ask) // what this folder holds is described as root
+                     platform::ResumeOwnFileCredentials();
+                 if (!FileMayGiveRow(operation, who, in))
+                     return [](const char*) { return false; };
+                 if (!ask)
+                     return {};
+                 return [&, fd = walked.fd](const char* name) {
+                     return platform::AccessAs(*kernelAsks, fd, name, accessMode) != EACCES;
+                 };
+             },
+             std::make_shared<const FolderAccess>(*top));
 }
 
 PermissionSearch PreparePermissionSearch(std::string folder)

@@ -1,5 +1,6 @@
 #include "platform/folder_listing.h"
 
+#include "platform/file_credentials.h"
 #include "platform/mount_table.h"
 
 #include <fcntl.h>
@@ -26,12 +27,20 @@ FileStamp ToStamp(const struct statx_timestamp& t)
 
 FolderListing::FolderListing(const std::string& path)
 {
-    Adopt(OpenPath(path, kOpenFolderFlags).Release());
+    int fd = OpenPath(path, kOpenFolderFlags).Release();
+    if (fd < 0 && errno == EACCES && ResumeOwnFileCredentials())
+        fd = OpenPath(path, kOpenFolderFlags).Release();
+    Adopt(fd);
 }
 
 FolderListing::FolderListing(int parentFd, const std::string& name)
 {
-    Adopt(::openat(parentFd, name.c_str(), kOpenFolderFlags | O_NOFOLLOW));
+    // A thread asking as another account opens as itself what that
+    // account may not.
+    int fd = ::openat(parentFd, name.c_str(), kOpenFolderFlags | O_NOFOLLOW);
+    if (fd < 0 && errno == EACCES && ResumeOwnFileCredentials())
+        fd = ::openat(parentFd, name.c_str(), kOpenFolderFlags | O_NOFOLLOW);
+    Adopt(fd);
 }
 
 FolderListing::~FolderListing()

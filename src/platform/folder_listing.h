@@ -61,8 +61,9 @@ public:
     // described are skipped; one that cannot be described otherwise (a
     // folder that may be read but not searched) comes with its error.
     bool Next(FolderEntry& entry);
-    // Whether an entry that is no folder may matter, by its name alone.
-    using NameTest = std::function<bool(std::string_view name)>;
+    // Whether an entry that is no folder may matter, asked before it is
+    // described; `name` is the listing's own, ending in NUL.
+    using NameTest = std::function<bool(const char* name)>;
     // As Next, but an entry the folder says is no folder (by the type its
     // listing gives) and whose name `mayMatter` refuses is passed over
     // without being described; Skipped() counts them. An entry of unknown

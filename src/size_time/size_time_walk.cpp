@@ -64,6 +64,8 @@ void WalkSizeTime(const SizeTimeCriteria& criteria, const std::atomic<bool>& sto
              },
              // Every file matches no filter: nothing to pass over then.
              criteria.filter.m_extensionMatch && criteria.filter.m_match.empty()
-                 ? platform::FolderListing::NameTest()
-                 : [&](std::string_view name) { return NameMatches(criteria, name); });
+                 ? EntryTests()
+                 : [&](const WalkedFolder&) -> platform::FolderListing::NameTest {
+                       return [&](const char* name) { return NameMatches(criteria, name); };
+                   });
 }
