@@ -20,6 +20,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -29,6 +30,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <mutex>
@@ -228,6 +230,58 @@ double InotifywaitReadySeconds(const std::string& root)
     return seconds;
 }
 
+// The kernel's unreclaimable memory now, in kB.
+long UnreclaimableKb()
+{
+    std::ifstream meminfo("/proc/meminfo");
+    for (std::string key; meminfo >> key;) {
+        long kb = 0;
+        meminfo >> kb;
+        if (key == "SUnreclaim:")
+            return kb;
+        meminfo.ignore(64, '\n');
+    }
+    return 0;
+}
+
+// The kernel memory the watch command's queue of changes takes while the
+// command is stopped (as by Ctrl-Z) and `pairs` files are made and removed
+// elsewhere on the same file system: the peak rise of SUnreclaim, in MB.
+double KernelQueuePeakMb(const std::string& command, long pairs)
+{
+    const std::string watched = MakeTree("vsk-bench-monitor-stopped", 2, 2);
+    const std::string outside = "/tmp/vsk-bench-monitor-outside";
+    Remove(outside);
+    ::mkdir(outside.c_str(), 0755);
+    const pid_t watcher = ::fork();
+    if (watcher == 0) {
+        const int null = ::open("/dev/null", O_RDWR);
+        ::dup2(null, 1);
+        ::dup2(null, 2);
+        ::execl(command.c_str(), command.c_str(), "watch", "--no-log", "--backend=fanotify", watched.c_str(),
+                static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    std::this_thread::sleep_for(std::chrono::seconds(1)); // watching
+    ::kill(watcher, SIGSTOP);
+    const long before = UnreclaimableKb();
+    long peak = before;
+    for (long i = 0; i < pairs; ++i) {
+        const std::string file = outside + "/f" + std::to_string(i % 1000);
+        ::close(::creat(file.c_str(), 0644));
+        ::unlink(file.c_str());
+        if (i % 10000 == 0)
+            peak = std::max(peak, UnreclaimableKb());
+    }
+    peak = std::max(peak, UnreclaimableKb());
+    ::kill(watcher, SIGCONT);
+    ::kill(watcher, SIGTERM);
+    ::waitpid(watcher, nullptr, 0);
+    Remove(watched);
+    Remove(outside);
+    return static_cast<double>(peak - before) / 1024.0;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -284,6 +338,12 @@ int main(int argc, char** argv)
     }
     Remove(other);
     Remove(log);
+
+    if (wholeFileSystem) {
+        const std::string command = std::filesystem::path(argv[0]).parent_path() / "veskor-lumivo";
+        std::printf("monitor_kernel_queue_peak_mb: %.1f (watch stopped, 1,000,000 changes outside its folder)\n",
+                    KernelQueuePeakMb(command, 1000000));
+    }
 
     const BurstResult big = MeasureBurst(operationLog, WatchBackend::Automatic, 10 * operations);
     std::printf("monitor_lost_200k: %zu (of %zu, %s)", big.lost, big.made, BackendName(wholeFileSystem));

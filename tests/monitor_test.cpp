@@ -590,7 +590,7 @@ TEST_P(ChangeSourceTest, WatchedFolderRenamedThenDeleted)
 
 // Each row names the process that made the change, by its id, program and
 // user, and the details box its program, user, login user and parents; by
-// the id alone when the process has gone before the change was read.
+// the id and "已结束" when the process has gone before the change was read.
 TEST_F(MonitorPageTest, NamesTheProcess)
 {
     SKIP_UNLESS_ROOT();
@@ -652,7 +652,7 @@ TEST_F(MonitorPageTest, NamesTheProcess)
     WaitRows(3);
     ASSERT_EQ(page.Model().Count(), 3);
     EXPECT_EQ(Text(0, 4), root + "/dropped.php");
-    EXPECT_EQ(Text(0, 5), std::to_string(gone));
+    EXPECT_EQ(Text(0, 5), std::to_string(gone) + " 已结束");
 
     // A script the web server's account made stands out; nothing else does.
     ASSERT_EQ(Text(2, 4), root + "/defaced.php");
@@ -660,6 +660,55 @@ TEST_F(MonitorPageTest, NamesTheProcess)
     EXPECT_EQ(color(2).value<QColor>(), QColor(Qt::red));
     EXPECT_FALSE(color(1).isValid());
     EXPECT_FALSE(color(0).isValid());
+}
+
+// A process that made a change and ended, its pid taken by another before
+// the change is read: the row says it ended, never names the other.
+TEST_F(MonitorPageTest, NeverNamesALaterProcessByTheSamePid)
+{
+    SKIP_UNLESS_ROOT();
+    backend = WatchBackend::WholeFileSystem;
+    Watch();
+    ASSERT_TRUE(page.WatchesWholeFileSystem());
+    ui.nowCostMs = 300; // the watcher is busy with this row while the writer ends and its pid is taken
+    t.File("watched/first");
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    const pid_t writer = ::fork();
+    if (writer == 0) {
+        ::prctl(PR_SET_NAME, "writer");
+        ::close(::creat((root + "/written").c_str(), 0644));
+        ::_exit(0);
+    }
+    ::waitpid(writer, nullptr, 0);
+    // The next process made takes the writer's pid (other processes may
+    // take it first: tried again).
+    int hold[2];
+    ASSERT_EQ(::pipe(hold), 0);
+    pid_t impostor = -1;
+    for (int tries = 0; tries < 20 && impostor != writer; ++tries) {
+        if (impostor > 0)
+            ::waitpid(impostor, nullptr, 0);
+        if (!(std::ofstream("/proc/sys/kernel/ns_last_pid") << writer - 1))
+            GTEST_SKIP() << "pids cannot be chosen here";
+        impostor = ::fork();
+        if (impostor == 0) {
+            ::prctl(PR_SET_NAME, "impostor");
+            ::close(hold[1]);
+            char c;
+            if (::getpid() == writer)
+                [[maybe_unused]] const ssize_t n = ::read(hold[0], &c, 1);
+            ::_exit(0);
+        }
+    }
+    ui.nowCostMs = 0;
+    WaitRows(2);
+    ::close(hold[1]);
+    ::waitpid(impostor, nullptr, 0);
+    ::close(hold[0]);
+    ASSERT_EQ(impostor, writer) << "no process took the writer's pid";
+    ASSERT_EQ(page.Model().Count(), 2);
+    EXPECT_EQ(Text(0, 4), root + "/written");
+    EXPECT_EQ(Text(0, 5), std::to_string(writer) + " 已结束");
 }
 
 // A new folder filled at once: each file is listed once, whether the scan

@@ -92,9 +92,11 @@ std::string ChangeJson(const ResultRow& row)
         json += ",\"script_by_web_account\":true";
     using Part = ResultRow::ProcessPart;
     if (!row.Process(Part::Pid).empty() || !row.Process().empty()) {
-        // A process that ended before it was read is its pid alone.
         const std::string_view pid = row.Process(Part::Pid).empty() ? row.Process() : row.Process(Part::Pid);
         json += ",\"process\":{\"pid\":" + std::string(pid);
+        // Only a process that ended before it was read has no name.
+        if (row.Process(Part::Name).empty())
+            json += ",\"ended\":true";
         for (const auto& [name, part] : {std::pair {"name", Part::Name}, std::pair {"executable", Part::Executable},
                                          std::pair {"user", Part::User}, std::pair {"login_user", Part::LoginUser}})
             if (!row.Process(part).empty())

@@ -103,24 +103,32 @@ void FileSystemWatcher::LearnTree(const FolderRef& start, Scan scan, const std::
         m_tree.ScanEnded(BytesBefore(m_notifier.QueuedBytes(), m_changes, m_next));
 }
 
-const std::string& FileSystemWatcher::ProcessText(int pid)
+const std::string& FileSystemWatcher::ProcessText(const platform::FileSystemChange& change)
 {
-    auto [it, added] = m_processes.try_emplace(pid);
-    if (added)
-        it->second = m_book.RecordOf(pid);
-    return it->second;
+    if (change.processEnded)
+        return m_ended = ProcessBook::Ended(change.pid);
+    const auto known = m_processes.find(change.pid);
+    if (known != m_processes.end())
+        return known->second; // seen running since this batch was read: the same process
+    const std::string& record = m_book.RecordOf(change.pid);
+    // Read by its number: the process the kernel named only while it runs.
+    if (change.process.IsOpen() && !platform::ProcessLives(change.process.Get()))
+        return m_ended = ProcessBook::Ended(change.pid);
+    return m_processes[change.pid] = record;
 }
 
 void FileSystemWatcher::Handle(const platform::FileSystemChange& change, const std::atomic<bool>& stop)
 {
-    const std::string& process = ProcessText(change.pid);
+    // Whether it lies inside the tree is asked first: changes elsewhere on
+    // the file system cost nothing more.
     if (change.mask & FAN_RENAME) {
-        HandleRename(change, process, stop);
+        HandleRename(change, stop);
         return;
     }
     const FolderRef folder = m_folders.Find(change.folder);
     if (!folder)
-        return; // elsewhere on the file system
+        return;
+    const std::string& process = ProcessText(change);
     const bool isFolder = change.mask & FAN_ONDIR;
     TreeName name {folder, change.name};
     if (change.name == ".") {
@@ -148,8 +156,7 @@ void FileSystemWatcher::Handle(const platform::FileSystemChange& change, const s
     }
 }
 
-void FileSystemWatcher::HandleRename(const platform::FileSystemChange& change, const std::string& process,
-                                     const std::atomic<bool>& stop)
+void FileSystemWatcher::HandleRename(const platform::FileSystemChange& change, const std::atomic<bool>& stop)
 {
     if (change.object == m_rootKey) {
         m_tree.FollowRenamedRoot();
@@ -157,6 +164,9 @@ void FileSystemWatcher::HandleRename(const platform::FileSystemChange& change, c
     }
     const FolderRef fromFolder = m_folders.Find(change.folder);
     const FolderRef toFolder = m_folders.Find(change.newFolder);
+    if (!fromFolder && !toFolder)
+        return;
+    const std::string& process = ProcessText(change);
     const FolderRef moved = change.mask & FAN_ONDIR ? m_folders.Find(change.object) : nullptr;
     const TreeName from {fromFolder, change.name};
     const TreeName to {toFolder, change.newName};

@@ -32,9 +32,8 @@ private:
     void LearnTree(const FolderRef& start, Scan scan, const std::atomic<bool>& stop);
     void HandleAll(const std::atomic<bool>& stop);
     void Handle(const platform::FileSystemChange& change, const std::atomic<bool>& stop);
-    void HandleRename(const platform::FileSystemChange& change, const std::string& process,
-                      const std::atomic<bool>& stop);
-    const std::string& ProcessText(int pid);
+    void HandleRename(const platform::FileSystemChange& change, const std::atomic<bool>& stop);
+    const std::string& ProcessText(const platform::FileSystemChange& change);
 
     WatchedTree& m_tree;
     platform::FileSystemNotifier m_notifier;
@@ -42,6 +41,7 @@ private:
     size_t m_next = 0;                                  // its first change not yet handled
     FolderTable<platform::ObjectKey> m_folders;          // by handle
     platform::ObjectKey m_rootKey;
-    std::unordered_map<int, std::string> m_processes;     // of the changes of one read
+    std::unordered_map<int, std::string> m_processes;     // of the changes of one read, seen running
+    std::string m_ended;
     ProcessBook m_book;
 };

@@ -20,6 +20,12 @@ const std::string& ProcessBook::RecordOf(int pid)
     return Describe(pid, 0).record;
 }
 
+std::string ProcessBook::Ended(int pid)
+{
+    const std::string id = std::to_string(pid);
+    return id + " 已结束" + '\0' + id;
+}
+
 const ProcessBook::Known& ProcessBook::Describe(int pid, int depth)
 {
     // A process known already costs one read: its start time.
@@ -30,7 +36,7 @@ const ProcessBook::Known& ProcessBook::Describe(int pid, int depth)
     const std::string id = std::to_string(pid);
     Known described;
     if (!facts.found) {
-        described = {0, id, id, {}};
+        described = {0, Ended(pid), id, {}};
     } else {
         // The parents first: the book may grow meanwhile.
         Known parent;

@@ -12,8 +12,10 @@
 class ProcessBook {
 public:
     // The record of `pid` as a change row keeps it (ResultRow::ProcessPart);
-    // the pid alone when the process ended before it could be read.
+    // Ended(pid) when the process ended before it could be read.
     const std::string& RecordOf(int pid);
+    // The record of a process that has ended: "1234 已结束" and its pid.
+    static std::string Ended(int pid);
 
 private:
     struct Known {

@@ -1,6 +1,7 @@
 #include "platform/file_system_notifier.h"
 
 #include <fcntl.h>
+#include <sys/eventfd.h>
 #include <sys/fanotify.h>
 #include <sys/ioctl.h>
 #include <sys/statfs.h>
@@ -9,6 +10,12 @@
 #include <cerrno>
 #include <cstddef>
 #include <cstring>
+
+#ifndef FAN_REPORT_PIDFD // Linux 5.15
+#define FAN_REPORT_PIDFD 0x00000080
+#define FAN_EVENT_INFO_TYPE_PIDFD 4
+#define FAN_NOPIDFD FAN_NOFD
+#endif
 
 #ifndef AT_HANDLE_FID
 #define AT_HANDLE_FID 0x200 // Linux 6.5: the id fanotify reports, also where handles cannot be opened
@@ -31,23 +38,45 @@ ObjectKey MakeKey(const void* fsid, int handleType, const void* bytes, size_t co
     return key;
 }
 
-// The records after an event's metadata: where, what, and where to.
+// What waits in memory before the reading thread leaves the rest in the
+// kernel's queue, and what one batch takes of it.
+constexpr size_t kMostWaiting = 8u << 20;
+constexpr size_t kMostInBatch = 1u << 20;
+constexpr size_t kReadSize = 256 * 1024;
+
+// The records after an event's metadata: where, what, where to, and the
+// process.
 void ReadInfo(const char* at, const char* end, FileSystemChange& change)
 {
-    while (at + sizeof(fanotify_event_info_fid) + sizeof(file_handle) <= end) {
+    fanotify_event_info_header header;
+    for (; at + sizeof header <= end; at += header.len) {
+        std::memcpy(&header, at, sizeof header);
+        if (header.len < sizeof header || at + header.len > end)
+            return;
+        if (header.info_type == FAN_EVENT_INFO_TYPE_PIDFD) {
+            int32_t pidfd = FAN_NOPIDFD;
+            if (header.len >= sizeof header + sizeof pidfd)
+                std::memcpy(&pidfd, at + sizeof header, sizeof pidfd);
+            if (pidfd >= 0)
+                change.process = UniqueFd(pidfd);
+            change.processEnded = pidfd == FAN_NOPIDFD;
+            continue;
+        }
         fanotify_event_info_fid info;
-        std::memcpy(&info, at, sizeof info);
         file_handle head;
+        if (header.len < sizeof info + sizeof head)
+            continue;
+        std::memcpy(&info, at, sizeof info);
         const char* handleAt = at + offsetof(fanotify_event_info_fid, handle);
         std::memcpy(&head, handleAt, sizeof head);
         const char* bytes = handleAt + sizeof head;
-        if (info.hdr.len < sizeof info || at + info.hdr.len > end || bytes + head.handle_bytes > at + info.hdr.len)
-            return;
+        if (bytes + head.handle_bytes > at + header.len)
+            continue;
         ObjectKey key = MakeKey(&info.fsid, head.handle_type, bytes, head.handle_bytes);
         // A name, where there is one, ends with a NUL inside the record.
         const char* name = bytes + head.handle_bytes;
-        const std::string nameText(name, ::strnlen(name, static_cast<size_t>(at + info.hdr.len - name)));
-        switch (info.hdr.info_type) {
+        const std::string nameText(name, ::strnlen(name, static_cast<size_t>(at + header.len - name)));
+        switch (header.info_type) {
         case FAN_EVENT_INFO_TYPE_DFID_NAME:
         case FAN_EVENT_INFO_TYPE_OLD_DFID_NAME:
             change.folder = std::move(key);
@@ -63,8 +92,47 @@ void ReadInfo(const char* at, const char* end, FileSystemChange& change)
         default:
             break;
         }
-        at += info.hdr.len;
     }
+}
+
+// The changes in `records`, whole records as one read gave them; false
+// when they are not such records.
+bool ReadRecords(const std::vector<char>& records, std::vector<FileSystemChange>& changes, bool& overflowed)
+{
+    const char* const buffer = records.data();
+    const size_t length = records.size();
+    // Records follow each other at 4-byte steps: each is copied out before
+    // it is read.
+    for (size_t at = 0; at + sizeof(fanotify_event_metadata) <= length;) {
+        fanotify_event_metadata event;
+        std::memcpy(&event, buffer + at, sizeof event);
+        if (event.vers != FANOTIFY_METADATA_VERSION || event.event_len < sizeof event || at + event.event_len > length)
+            return false;
+        if (event.fd >= 0)
+            ::close(event.fd); // never one with these flags; closed should a kernel send one
+        FileSystemChange change;
+        // Read even for an overflow, so a process handle in it is closed.
+        ReadInfo(buffer + at + event.metadata_len, buffer + at + event.event_len, change);
+        if (event.mask & FAN_Q_OVERFLOW) {
+            overflowed = true;
+        } else {
+            change.mask = event.mask;
+            change.pid = event.pid;
+            change.bytes = event.event_len;
+            changes.push_back(std::move(change));
+        }
+        at += event.event_len;
+    }
+    return true;
+}
+
+int InitNotifier()
+{
+    constexpr unsigned kFlags = FAN_CLASS_NOTIF | FAN_CLOEXEC | FAN_NONBLOCK | FAN_REPORT_DFID_NAME_TARGET;
+    constexpr unsigned kEvents = O_RDONLY | O_LARGEFILE | O_CLOEXEC;
+    const int fd = ::fanotify_init(kFlags | FAN_REPORT_PIDFD, kEvents);
+    // Before Linux 5.15 no process handles: the pid alone.
+    return fd >= 0 || errno != EINVAL ? fd : ::fanotify_init(kFlags, kEvents);
 }
 
 } // namespace
@@ -88,17 +156,62 @@ ObjectKey KeyOf(int fd)
 }
 
 FileSystemNotifier::FileSystemNotifier(const WakeUp& wake)
-    : m_fd(::fanotify_init(FAN_CLASS_NOTIF | FAN_CLOEXEC | FAN_NONBLOCK | FAN_UNLIMITED_QUEUE
-                               | FAN_REPORT_DFID_NAME_TARGET,
-                           O_RDONLY | O_LARGEFILE | O_CLOEXEC)),
-      m_wake(wake)
+    : m_fd(InitNotifier()), m_wake(wake), m_drained(::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC))
 {
+    if (m_fd >= 0 && m_drained >= 0 && m_stopDraining.IsOpen())
+        m_drainer = std::thread([this] { Drain(); });
 }
 
 FileSystemNotifier::~FileSystemNotifier()
 {
+    if (m_drainer.joinable()) {
+        m_stopDraining.Raise();
+        {
+            std::lock_guard lock(m_mutex);
+            m_failed = true; // ends a wait for room
+        }
+        m_taken.notify_all();
+        m_drainer.join();
+    }
+    // What was never read still holds process handles.
+    std::vector<FileSystemChange> unread;
+    bool overflowed = false;
+    for (const std::vector<char>& records : m_waiting)
+        ReadRecords(records, unread, overflowed);
     if (m_fd >= 0)
         ::close(m_fd);
+    if (m_drained >= 0)
+        ::close(m_drained);
+}
+
+void FileSystemNotifier::Drain()
+{
+    for (;;) {
+        if (m_stopDraining.WaitReadable(m_fd, -1) != WakeUp::Wait::Ready)
+            return;
+        std::unique_lock lock(m_mutex);
+        m_taken.wait(lock, [&] { return m_waitingBytes < kMostWaiting || m_failed; });
+        if (m_failed)
+            return;
+        if (!ReadKernel(lock)) {
+            m_failed = true;
+            return;
+        }
+        lock.unlock();
+        const uint64_t one = 1;
+        [[maybe_unused]] const ssize_t n = ::write(m_drained, &one, sizeof one);
+    }
+}
+
+bool FileSystemNotifier::ReadKernel(std::unique_lock<std::mutex>&)
+{
+    m_readBuffer.resize(kReadSize);
+    const ssize_t length = ::read(m_fd, m_readBuffer.data(), m_readBuffer.size());
+    if (length < 0)
+        return errno == EAGAIN || errno == EINTR;
+    m_waitingBytes += static_cast<size_t>(length);
+    m_waiting.emplace_back(m_readBuffer.begin(), m_readBuffer.begin() + length);
+    return true;
 }
 
 bool FileSystemNotifier::MarkFileSystem(int folderFd)
@@ -108,44 +221,49 @@ bool FileSystemNotifier::MarkFileSystem(int folderFd)
 
 WakeUp::Wait FileSystemNotifier::Read(std::vector<FileSystemChange>& changes, bool& overflowed, int timeoutMs)
 {
-    const WakeUp::Wait wait = m_wake.WaitReadable(m_fd, timeoutMs);
+    const WakeUp::Wait wait = m_wake.WaitReadable(m_drained, timeoutMs);
     return wait == WakeUp::Wait::Ready ? ReadQueued(changes, overflowed) : wait;
 }
 
 WakeUp::Wait FileSystemNotifier::ReadQueued(std::vector<FileSystemChange>& changes, bool& overflowed)
 {
-    alignas(fanotify_event_metadata) char buffer[256 * 1024];
-    const ssize_t length = ::read(m_fd, buffer, sizeof buffer);
-    if (length < 0)
-        return errno == EAGAIN || errno == EINTR ? WakeUp::Wait::Timeout : WakeUp::Wait::Failed;
-    // Records follow each other at 4-byte steps: each is copied out before
-    // it is read.
-    for (ssize_t at = 0; at + static_cast<ssize_t>(sizeof(fanotify_event_metadata)) <= length;) {
-        fanotify_event_metadata event;
-        std::memcpy(&event, buffer + at, sizeof event);
-        if (event.vers != FANOTIFY_METADATA_VERSION || event.event_len < sizeof event || at + event.event_len > length)
-            return WakeUp::Wait::Failed;
-        if (event.fd >= 0)
-            ::close(event.fd); // never one with these flags; closed should a kernel send one
-        if (event.mask & FAN_Q_OVERFLOW) {
-            overflowed = true;
-        } else {
-            FileSystemChange change;
-            change.mask = event.mask;
-            change.pid = event.pid;
-            change.bytes = event.event_len;
-            ReadInfo(buffer + at + event.metadata_len, buffer + at + event.event_len, change);
-            changes.push_back(std::move(change));
+    uint64_t signalled = 0;
+    [[maybe_unused]] const ssize_t n = ::read(m_drained, &signalled, sizeof signalled);
+    std::vector<std::vector<char>> taken;
+    bool failed = false;
+    {
+        std::unique_lock lock(m_mutex);
+        // Also what the thread has not moved yet: at the end, all that was
+        // reported before.
+        if (m_waiting.empty() && !m_failed && !ReadKernel(lock))
+            failed = true;
+        for (size_t bytes = 0; !m_waiting.empty() && bytes < kMostInBatch;) {
+            bytes += m_waiting.front().size();
+            m_waitingBytes -= m_waiting.front().size();
+            taken.push_back(std::move(m_waiting.front()));
+            m_waiting.pop_front();
         }
-        at += event.event_len;
+        failed = failed || (m_failed && taken.empty());
+        if (!m_waiting.empty()) { // the rest in the next batch
+            const uint64_t one = 1;
+            [[maybe_unused]] const ssize_t written = ::write(m_drained, &one, sizeof one);
+        }
     }
-    return WakeUp::Wait::Ready;
+    m_taken.notify_one();
+    for (const std::vector<char>& records : taken)
+        if (!ReadRecords(records, changes, overflowed))
+            failed = true;
+    if (failed)
+        return WakeUp::Wait::Failed;
+    return taken.empty() ? WakeUp::Wait::Timeout : WakeUp::Wait::Ready;
 }
 
 size_t FileSystemNotifier::QueuedBytes() const
 {
     int bytes = 0;
-    return ::ioctl(m_fd, FIONREAD, &bytes) == 0 && bytes > 0 ? static_cast<size_t>(bytes) : 0;
+    std::lock_guard lock(m_mutex);
+    const size_t kernel = ::ioctl(m_fd, FIONREAD, &bytes) == 0 && bytes > 0 ? static_cast<size_t>(bytes) : 0;
+    return m_waitingBytes + kernel;
 }
 
 } // namespace platform

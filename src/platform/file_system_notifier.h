@@ -1,9 +1,14 @@
 #pragma once
 
+#include "platform/unique_fd.h"
 #include "platform/wake_up.h"
 
+#include <condition_variable>
 #include <cstdint>
+#include <deque>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace platform {
@@ -22,6 +27,10 @@ ObjectKey KeyOf(int fd);
 struct FileSystemChange {
     uint64_t mask = 0;   // FAN_CREATE, FAN_RENAME ..., FAN_ONDIR for a folder
     int pid = 0;         // the process that made it
+    // That very process while it lived when the change was read (a pidfd,
+    // where the kernel gives one): its pid cannot name a later process.
+    UniqueFd process;
+    bool processEnded = false; // it had ended when the change was read
     ObjectKey folder;    // the folder holding `name`
     std::string name;    // "." for a change of the folder itself
     ObjectKey object;    // the changed object itself
@@ -31,9 +40,13 @@ struct FileSystemChange {
 };
 
 // The kernel's change notification for whole file systems, with the
-// process behind each change and a queue without limit. Needs the right to
-// administer the system and a kernel that names renamed and made objects
-// (Linux 5.17).
+// process behind each change. Needs the right to administer the system and
+// a kernel that names renamed and made objects (Linux 5.17). A thread of
+// its own does nothing but move what the kernel reports into memory, so
+// the kernel's queue stays short (the kernel merges a change into one of
+// the same object still waiting there) and bounded (the kernel's own limit
+// on waiting changes, then an overflow); what waits in memory is bounded
+// too: past it the thread leaves the changes in the kernel's queue.
 class FileSystemNotifier {
 public:
     // `wake` ends a wait in Read.
@@ -43,7 +56,7 @@ public:
     FileSystemNotifier& operator=(const FileSystemNotifier&) = delete;
 
     // False when the kernel or the rights do not allow it; errno tells.
-    bool IsOpen() const { return m_fd >= 0 && m_wake.IsOpen(); }
+    bool IsOpen() const { return m_fd >= 0 && m_wake.IsOpen() && m_drained >= 0; }
     // Reports every change on the file system the open folder `folderFd`
     // lies on; false with errno set when the file system refuses.
     bool MarkFileSystem(int folderFd);
@@ -54,12 +67,26 @@ public:
     // Appends what is reported already, without waiting, also once the
     // wait is ended for good (Ready; Timeout when nothing was).
     WakeUp::Wait ReadQueued(std::vector<FileSystemChange>& changes, bool& overflowed);
-    // The bytes of records waiting in the kernel's queue now.
+    // The bytes of records waiting, in memory and in the kernel's queue.
     size_t QueuedBytes() const;
 
 private:
+    void Drain();
+    // Reads what the kernel holds into memory; false on a failed read.
+    bool ReadKernel(std::unique_lock<std::mutex>& lock);
+
     int m_fd = -1;
     const WakeUp& m_wake;
+    int m_drained = -1; // an eventfd: something was moved into memory
+    WakeUp m_stopDraining;
+
+    mutable std::mutex m_mutex;
+    std::condition_variable m_taken; // the reader took what waited
+    std::deque<std::vector<char>> m_waiting; // whole records, as the kernel gave them
+    size_t m_waitingBytes = 0;
+    std::vector<char> m_readBuffer;
+    bool m_failed = false;
+    std::thread m_drainer;
 };
 
 } // namespace platform

@@ -4,6 +4,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/resource.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -73,6 +74,11 @@ std::string ReadProcessFile(int pid, const char* name)
 }
 
 } // namespace
+
+bool ProcessLives(int pidfd)
+{
+    return ::syscall(SYS_pidfd_send_signal, pidfd, 0, nullptr, 0) == 0;
+}
 
 std::optional<uint64_t> ProcessStartTime(int pid)
 {

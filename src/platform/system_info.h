@@ -40,6 +40,9 @@ struct ProcessFacts {
 ProcessFacts ReadProcessFacts(int pid);
 // When `pid` started (clock ticks after boot); nothing when it has ended.
 std::optional<uint64_t> ProcessStartTime(int pid);
+// Whether the process a pidfd holds still runs (or waits to be reaped):
+// while it does, its pid names no other process.
+bool ProcessLives(int pidfd);
 // The ids of the processes running now.
 std::vector<int> RunningProcesses();
 
