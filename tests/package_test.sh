@@ -46,7 +46,7 @@ done
 dpkg-deb -x "$cli" "$work/root"
 unit="$work/root/usr/lib/systemd/system/veskor-lumivo-watch@.service"
 exec_start=$(grep '^ExecStart=' "$unit")
-[ "$exec_start" = 'ExecStart=/usr/bin/veskor-lumivo watch --encoding=utf-8 -- %f' ] || fail "the unit runs: $exec_start"
+[ "$exec_start" = 'ExecStart=/usr/bin/veskor-lumivo watch --format=json -- %f' ] || fail "the unit runs: $exec_start"
 command="$work/root/usr/bin/veskor-lumivo"
 "$command" watch --help >/dev/null || fail "the packaged command does not run"
 "$command" watch --encoding=utf-8 --no-log -- "$work/no such folder" >/dev/null 2>"$work/watch.err" && fail "watching a missing folder succeeded"
