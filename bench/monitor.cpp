@@ -129,12 +129,14 @@ const char* BackendName(bool wholeFileSystem)
 
 // A monitor page with automatic clearing off, watching `root`.
 struct WatchingPage {
-    WatchingPage(const std::string& logFolder, WatchBackend backend, const std::string& root) : page(logFolder)
+    WatchingPage(const std::string& logFolder, WatchBackend backend, const std::string& root, bool fingerprints = true)
+        : page(logFolder)
     {
         page.Create(res::IDD_MONITOR_PAGE, nullptr);
         FindControlAs<QAbstractButton>(&page, res::IDC_AUTO_CLEAR)->click();
         FindControlAs<QLineEdit>(&page, res::IDC_PATH)->setText(QString::fromStdString(root));
         page.UseBackend(backend);
+        page.UseFingerprints(fingerprints);
         const auto start = Stopwatch::now();
         page.StartSearch();
         while (!page.WatchesInPlace() && page.IsWorking())
@@ -154,12 +156,13 @@ struct BurstResult {
 
 // Makes the burst in a fresh tree watched with `backend`, and matches what
 // reached the list with what was done.
-BurstResult MeasureBurst(const std::string& logFolder, WatchBackend backend, int operations, bool* wholeFileSystem = nullptr)
+BurstResult MeasureBurst(const std::string& logFolder, WatchBackend backend, int operations,
+                         bool* wholeFileSystem = nullptr, bool fingerprints = true)
 {
     const std::string root = MakeTree("vsk-bench-monitor");
     BurstResult result;
     {
-        WatchingPage watching(logFolder, backend, root);
+        WatchingPage watching(logFolder, backend, root, fingerprints);
         MonitorPage& page = watching.page;
         if (wholeFileSystem)
             *wholeFileSystem = page.WatchesWholeFileSystem();
@@ -307,11 +310,20 @@ int main(int argc, char** argv)
         std::printf("[%s] monitor_latency_p95_ms: %.1f\n", backend, r.p95);
     };
     print(BackendName(wholeFileSystem), automatic);
+    // What the fingerprints cost: the same burst with them off, same run.
+    auto hashCost = [&](const char* backend, WatchBackend way, const BurstResult& on) {
+        const BurstResult off = MeasureBurst(operationLog, way, operations, nullptr, false);
+        std::printf("[%s] monitor_hash_cost_p50_ms: %.1f (p50 %.1f with fingerprints, %.1f without)\n", backend,
+                    on.p50 - off.p50, on.p50, off.p50);
+    };
+    hashCost(BackendName(wholeFileSystem), WatchBackend::Automatic, automatic);
     if (wholeFileSystem) {
         std::printf("monitor_attributed_pct: %.1f\n",
                     automatic.listed ? 100.0 * static_cast<double>(automatic.attributed)
                             / static_cast<double>(automatic.listed) : 0.0);
-        print("inotify", MeasureBurst(operationLog, WatchBackend::PerFolder, operations));
+        const BurstResult perFolder = MeasureBurst(operationLog, WatchBackend::PerFolder, operations);
+        print("inotify", perFolder);
+        hashCost("inotify", WatchBackend::PerFolder, perFolder);
     }
 
     // The same burst under inotifywait, for comparison.

@@ -482,6 +482,11 @@ TEST(CommandLineTest, WatchWritesJsonLines)
         << ReadBytes(t / "stderr");
     t.File("tree/new.php");
     ASSERT_TRUE(WaitFor([&] { return ReadBytes(t / "stdout").find("new.php") != std::string::npos; }));
+    // Once closed after writing, its fingerprint follows, for row 1.
+    const std::string fingerprint = "{\"id\":1,\"kind\":\"fingerprint\",\"path\":\"" + t / "tree/new.php"
+        + "\",\"sha256\":\"2d711642b726b04401627ca9fbac32f5c8530fb1903cc4db02258717921a4881\"}\n"; // "x"
+    EXPECT_TRUE(WaitFor([&] { return ReadBytes(t / "stdout").find(fingerprint) != std::string::npos; }))
+        << ReadBytes(t / "stdout");
     if (::geteuid() == 0) { // a script the web server's account writes is marked
         ::chmod(t.Root().c_str(), 0755);
         ::chmod((t / "tree").c_str(), 0777);

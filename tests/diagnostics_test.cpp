@@ -89,7 +89,7 @@ TEST(DiagnosticsTest, FailuresAreLoggedWithPathAndReason)
         RowSink sink(queue);
         const platform::WakeUp wake;
         WatchFolderTree(missing + "/", WatchBackend::Automatic, wake, sink, [](WatchNotice) {}, ui, stop,
-                        [](ResultRow&) { return true; });
+                        [](ResultRow&) { return true; }, false);
     }
 
     const struct {

@@ -221,9 +221,9 @@ public:
 // of its own, its rows gathered here, newest first as the page lists them.
 class SessionWatch {
 public:
-    SessionWatch(const std::string& folder, WatchBackend backend, const WatchSession::Settings& settings,
-                 const std::string& logFolder, Clock& clock)
-        : m_session(folder, backend, settings, logFolder, clock)
+    SessionWatch(const std::string& folder, WatchBackend backend, bool fingerprints,
+                 const WatchSession::Settings& settings, const std::string& logFolder, Clock& clock)
+        : m_session(folder, backend, fingerprints, settings, logFolder, clock)
     {
         m_thread = std::thread([this] {
             {
@@ -287,7 +287,7 @@ protected:
     }
     void Watch()
     {
-        watch = std::make_unique<SessionWatch>(root + "/", GetParam(), settings, t / "log/", clock);
+        watch = std::make_unique<SessionWatch>(root + "/", GetParam(), fingerprints, settings, t / "log/", clock);
         Until([&] { return watch->Told(WatchNotice::Watching); });
         ASSERT_TRUE(watch->Told(WatchNotice::Watching));
         ASSERT_EQ(watch->Told(WatchNotice::WholeFileSystem), GetParam() == WatchBackend::WholeFileSystem);
@@ -331,6 +331,7 @@ protected:
     TestClock clock;
     TempTree t;
     WatchSession::Settings settings;
+    bool fingerprints = false;
     std::string root, outside;
     std::unique_ptr<SessionWatch> watch;
 };
@@ -403,6 +404,54 @@ TEST_P(ChangeSourceTest, RealChangesBecomeRows)
 // Mounts inside the tree: a folder from elsewhere bound in, and a file
 // system of its own. Changes in them are listed under their paths inside
 // the tree, also when made through the folder's other path.
+// A file closed after writing gets its SHA-256, for the row that listed it:
+// the content as closed, a file over 64 MiB said to be left out.
+TEST_P(ChangeSourceTest, FingerprintFollowsTheRowOfAFileClosedAfterWriting)
+{
+    fingerprints = true;
+    Watch();
+    t.File("watched/made.txt", "hello");
+    t.File("watched/kept.txt", "first");
+    WaitForSentinel("between");
+    std::ofstream(root + "/kept.txt", std::ios::app) << " and more";
+    {
+        std::ofstream big(root + "/big.bin");
+    }
+    ASSERT_EQ(::truncate((root + "/big.bin").c_str(), (64 << 20) + 1), 0);
+    ::close(::open((root + "/big.bin").c_str(), O_WRONLY)); // closed after the write that made it large
+    struct Expected {
+        const char* name;
+        const char* text;
+    };
+    const Expected expected[] = {
+        {"made.txt", "2cf24dba5fb0a30e26e83b2ac5b9e29e1b161e5c1fa7425e73043362938b9824"},
+        {"kept.txt", "894dd4ff409c2de5f21cbf8d3a878fb288da15b2192b4734f27884790b59f098"}, // "first and more"
+        {"big.bin", "未计算：文件大于 64 MiB"},
+    };
+    // The newest of each file: its row's number and the text.
+    std::map<std::string, std::pair<uint32_t, std::string>> fingerprinted;
+    Until([&] {
+        fingerprinted.clear();
+        for (const ResultRow& row : watch->Rows())
+            if (row.kind == kFingerprint)
+                fingerprinted.try_emplace(row.Path(), row.serial, std::string(FingerprintText(row)));
+        return fingerprinted.count(root + "/big.bin") && fingerprinted[root + "/kept.txt"].second == expected[1].text;
+    });
+    for (const Expected& file : expected) {
+        const std::string path = root + "/" + file.name;
+        ASSERT_TRUE(fingerprinted.count(path)) << path;
+        // The newest 新增 or 修改 row of the file carries the number.
+        uint32_t serial = 0;
+        for (const ResultRow& row : watch->Rows())
+            if (row.kind != kFingerprint && row.Path() == path && (row.kind == kAdded || row.kind == kModified)) {
+                serial = row.serial;
+                break;
+            }
+        EXPECT_EQ(fingerprinted[path].first, serial) << path;
+        EXPECT_EQ(fingerprinted[path].second, file.text) << path;
+    }
+}
+
 TEST_P(ChangeSourceTest, MountsInsideTheTree)
 {
     SKIP_UNLESS_ROOT();
@@ -660,6 +709,27 @@ TEST_F(MonitorPageTest, NamesTheProcess)
     EXPECT_EQ(color(2).value<QColor>(), QColor(Qt::red));
     EXPECT_FALSE(color(1).isValid());
     EXPECT_FALSE(color(0).isValid());
+}
+
+// The details box gives a file's SHA-256 once it has come, and none to a
+// later row given the same number after the list was cleared.
+TEST_F(MonitorPageTest, DetailsGiveTheFingerprint)
+{
+    Watch();
+    t.File("watched/page.txt", "hello");
+    WaitRows(1);
+    auto details = [&] {
+        drive.Select({0});
+        page.ShowDetails();
+        return ui.messages.back().text;
+    };
+    const std::string fingerprint = "\n\nSHA-256:2cf24dba5fb0a30e26e83b2ac5b9e29e1b161e5c1fa7425e73043362938b9824";
+    PumpUntil([&] { return details().find(fingerprint) != std::string::npos; });
+    EXPECT_NE(details().find(fingerprint), std::string::npos) << details();
+    page.RunCommand(ID_CHANGE_CLEAR);
+    ::mkdir((root + "/later").c_str(), 0755); // numbered 1 again; a folder has none
+    WaitRows(1);
+    EXPECT_EQ(details().find("SHA-256:"), std::string::npos) << details();
 }
 
 // A process that made a change and ended, its pid taken by another before

@@ -1,6 +1,7 @@
 #include "core/file_matching.h"
 #include "core/file_services.h"
 #include "fake_ui.h"
+#include "platform/file_read.h"
 #include "platform/folder_listing.h"
 #include "platform/launch.h"
 #include "resources/pictures.h"
@@ -11,7 +12,9 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <map>
 
@@ -67,6 +70,45 @@ TEST(FolderListingTest, DescribesEveryEntry)
     // Below the folder opened, a link is never entered.
     EXPECT_FALSE(platform::FolderListing(listing, "to-sub").IsOpen());
     EXPECT_TRUE(platform::FolderListing(t / "to-sub").IsOpen());
+}
+
+// What the monitor's fingerprints read: a regular file below the folder,
+// never through a link at any part, never waiting on a FIFO, nothing of a
+// file over the bound.
+TEST(RegularFileReadTest, ReadsOnlyARegularFileBelowTheFolder)
+{
+    TempTree t;
+    t.File("file", "12345");
+    t.Folder("sub");
+    t.File("sub/inner", "abc");
+    ASSERT_EQ(::mkfifo((t / "fifo").c_str(), 0600), 0);
+    ASSERT_EQ(::symlink("file", (t / "link").c_str()), 0);
+    ASSERT_EQ(::symlink("sub", (t / "to-sub").c_str()), 0);
+    const platform::UniqueFd root(::open(t.Root().c_str(), O_PATH | O_DIRECTORY));
+    using Read = platform::RegularFileRead;
+    const struct {
+        const char* relative;
+        uint64_t most;
+        Read read;
+        const char* bytes;
+    } cases[] = {
+        {"file", 100, Read::Read, "12345"},
+        {"sub/inner", 100, Read::Read, "abc"},
+        {"file", 5, Read::Read, "12345"},
+        {"file", 4, Read::TooLarge, ""},
+        {"fifo", 100, Read::NotRegular, ""},
+        {"link", 100, Read::NotRegular, ""},
+        {"to-sub/inner", 100, Read::Failed, ""},
+        {"../file", 100, Read::Failed, ""},
+        {"missing", 100, Read::Failed, ""},
+    };
+    for (const auto& c : cases) {
+        std::string bytes;
+        const Read read = platform::ReadRegularFileBeneath(root.Get(), c.relative, c.most,
+                                                           [&](const char* at, size_t count) { bytes.append(at, count); });
+        EXPECT_EQ(read, c.read) << c.relative;
+        EXPECT_EQ(bytes, c.bytes) << c.relative;
+    }
 }
 
 TEST(BrowseFolderTest, GoesThroughTheInteractionSeam)

@@ -82,6 +82,14 @@ std::string EffectiveJson(const ResultRow& row, const std::string& account, cons
 
 std::string ChangeJson(const ResultRow& row)
 {
+    if (row.kind == kFingerprint) {
+        // The digest in hex, or why there is none.
+        const std::string_view text = FingerprintText(row);
+        const bool digest = text.size() == 64 && text.find_first_not_of("0123456789abcdef") == std::string_view::npos;
+        return "{\"id\":" + std::to_string(row.serial) + ",\"kind\":\"fingerprint\",\"path\":" + JsonString(row.Path())
+            + (digest ? ",\"sha256\":\"" + std::string(text) + "\"" : ",\"sha256\":null,\"note\":" + JsonString(text))
+            + "}\n";
+    }
     static const char* const kKinds[] = {"changed", "added", "removed", "modified", "renamed"};
     std::string json = "{\"id\":" + std::to_string(row.serial) + ",\"time\":\"" + FormatIsoTime(row.time)
         + "\",\"kind\":\"" + (row.kind < std::size(kKinds) ? kKinds[row.kind] : "changed") + "\",\"path\":"

@@ -82,7 +82,10 @@ int WatchCommand(const std::vector<std::string>& words)
         return cli::kBadInput;
 
     SystemClock clock;
-    WatchSession session(folder, backend, settings, OperationLog::DefaultFolder(), clock);
+    // Fingerprints follow their rows in JSON only: the other forms keep the
+    // export's lines.
+    const bool json = arguments.Value("format").value_or("") == "json";
+    WatchSession session(folder, backend, json, settings, OperationLog::DefaultFolder(), clock);
 
     // A signal ends the watch (RunJob waits for it); what the kernel had
     // queued before it is still listed and logged.
@@ -102,7 +105,8 @@ int WatchCommand(const std::vector<std::string>& words)
         },
         [&](std::vector<ResultRow>&& rows) {
             for (const ResultRow& row : rows)
-                output->Row(row);
+                if (row.kind != kFingerprint || json)
+                    output->Row(row);
             std::fflush(stdout);
         },
         &wake);

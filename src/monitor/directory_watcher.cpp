@@ -154,6 +154,8 @@ bool DirectoryWatcher::Handle(const platform::RawChange& change, const std::atom
             return true;
         if (!m_tree.WasScanned(name))
             m_tree.Emit(kModified, name);
+        if (change.mask & IN_CLOSE_WRITE)
+            m_tree.ClosedAfterWriting(name);
     } else if (change.mask & IN_ATTRIB) {
         m_tree.Emit(kOtherChange, name); // mode, owner, times, access lists
     }

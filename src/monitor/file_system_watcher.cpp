@@ -146,6 +146,8 @@ void FileSystemWatcher::Handle(const platform::FileSystemChange& change, const s
     }
     if ((change.mask & (FAN_MODIFY | FAN_CLOSE_WRITE)) && !isFolder && !m_tree.WasScanned(name))
         m_tree.Emit(kModified, name, process);
+    if ((change.mask & FAN_CLOSE_WRITE) && !isFolder)
+        m_tree.ClosedAfterWriting(name);
     if (change.mask & FAN_ATTRIB)
         m_tree.Emit(kOtherChange, name, process);
     if (change.mask & FAN_DELETE) {

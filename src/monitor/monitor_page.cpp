@@ -139,7 +139,8 @@ void MonitorPage::StartSearch()
         ShowProblem(*problem);
         return;
     }
-    auto session = std::make_shared<WatchSession>(folder, m_backend, ReadSettings(), m_logFolder, ui::Ui());
+    auto session = std::make_shared<WatchSession>(folder, m_backend, m_useFingerprints, ReadSettings(), m_logFolder,
+                                                  ui::Ui());
     m_session = session;
     auto wake = std::make_shared<platform::WakeUp>();
     m_wake = wake;
@@ -197,9 +198,14 @@ void MonitorPage::OnRowsArrived(std::vector<ResultRow>&& rows)
     std::vector<ResultRow> listed;
     const bool autoClear = IsChecked(this, res::IDC_AUTO_CLEAR);
     for (ResultRow& row : rows) {
+        if (row.kind == kFingerprint) {
+            m_fingerprints[row.serial] = {row.Path(), std::string(FingerprintText(row))};
+            continue;
+        }
         if (autoClear && WatchSession::ClearsList(row)) {
             listed.clear();
             Model().Clear();
+            m_fingerprints.clear();
             continue;
         }
         listed.push_back(std::move(row));
@@ -247,6 +253,7 @@ void MonitorPage::ShowNotices()
 void MonitorPage::ClearList()
 {
     Model().Clear();
+    m_fingerprints.clear();
     if (m_session)
         m_session->RestartNumbering();
 }
@@ -286,7 +293,16 @@ std::string MonitorPage::DetailsText(int row) const
     return "ID:" + ColumnText(r, 0) + "\n\n时间:" + ColumnText(r, 1) + "\n\n类型:" + ColumnText(r, 2)
         + "\n\n文件:" + EscapeControls(CutAtCharacter(ColumnText(r, 4), 259))
         + "\n\n备注:" + EscapeControls(CutAtCharacter(ColumnText(r, 3), 519))
-        + (r.Process().empty() ? std::string() : "\n\n进程:" + ColumnText(r, 5)) + ProcessDetails(r);
+        + (r.Process().empty() ? std::string() : "\n\n进程:" + ColumnText(r, 5)) + ProcessDetails(r)
+        + FingerprintDetails(r);
+}
+
+std::string MonitorPage::FingerprintDetails(const ResultRow& row) const
+{
+    const auto known = m_fingerprints.find(row.serial);
+    if (known == m_fingerprints.end() || known->second.first != row.Path())
+        return {};
+    return "\n\nSHA-256:" + known->second.second;
 }
 
 std::string MonitorPage::ExportHeader() const

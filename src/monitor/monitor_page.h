@@ -7,6 +7,7 @@
 #include <atomic>
 #include <memory>
 #include <mutex>
+#include <unordered_map>
 #include <vector>
 
 // The change monitor page: a folder watched live, its changes listed
@@ -26,11 +27,16 @@ public:
     bool WatchesWholeFileSystem() const { return m_notices && m_notices->wholeFileSystem; }
     // How the next Start watches; the best the system allows unless asked.
     void UseBackend(WatchBackend backend) { m_backend = backend; }
+    // Whether the files of 新增 and 修改 rows get their SHA-256 (on unless
+    // told; a benchmark weighs what it costs).
+    void UseFingerprints(bool on) { m_useFingerprints = on; }
 
 protected:
     void SetUp() override;
     std::string ColumnText(const ResultRow& row, int column) const override;
     std::string DetailsText(int row) const override;
+    // The fingerprint of the file `row` names, once it came.
+    std::string FingerprintDetails(const ResultRow& row) const;
     std::string ExportHeader() const override;
     LineMaker ExportLines() const override;
     void OnRowsArrived(std::vector<ResultRow>&& rows) override;
@@ -51,6 +57,10 @@ private:
     const std::string m_logFolder;
     std::shared_ptr<WatchSession> m_session; // the running watch's
     WatchBackend m_backend = WatchBackend::Automatic;
+    bool m_useFingerprints = true;
+    // The fingerprints of the listed rows, by their numbers, with the path
+    // each was worked out for (a number is given again after a clearing).
+    std::unordered_map<uint32_t, std::pair<std::string, std::string>> m_fingerprints;
     std::shared_ptr<platform::WakeUp> m_wake; // ends the running watch's wait
     bool m_ending = false;      // no boxes while the watch is being ended
     bool m_partial = false;     // the watch limit kept some folders unwatched

@@ -90,9 +90,9 @@ void RunChangeSource(ChangeSource& source, WatchedTree& tree, const std::atomic<
 
 void WatchFolderTree(const std::string& root, WatchBackend backend, const platform::WakeUp& wake, RowSink& sink,
                      const WatchedTree::Notify& notify, Clock& clock, const std::atomic<bool>& stop,
-                     const WatchedTree::Keep& keep)
+                     const WatchedTree::Keep& keep, bool fingerprints)
 {
-    WatchedTree tree(root, sink, notify, clock, keep);
+    WatchedTree tree(root, sink, notify, clock, keep, fingerprints);
     if (!tree.Open())
         return;
     if (const std::unique_ptr<ChangeSource> source = MakeChangeSource(backend, tree, wake))

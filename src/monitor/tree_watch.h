@@ -13,9 +13,10 @@
 const char* NoticeText(WatchNotice notice);
 
 // Watches the folder `root` (ending in "/") and its tree, turning changes
-// into rows for `sink` (those `keep` keeps) and telling `notify` what the
-// user or the page has to know, until `stop` or `wake` is raised or the
-// folder goes.
+// into rows for `sink` (those `keep` keeps, and with `fingerprints` the
+// fingerprints of the files they name) and telling `notify` what the user
+// or the page has to know, until `stop` or `wake` is raised or the folder
+// goes.
 void WatchFolderTree(const std::string& root, WatchBackend backend, const platform::WakeUp& wake, RowSink& sink,
                      const WatchedTree::Notify& notify, Clock& clock, const std::atomic<bool>& stop,
-                     const WatchedTree::Keep& keep);
+                     const WatchedTree::Keep& keep, bool fingerprints);

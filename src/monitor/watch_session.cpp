@@ -2,11 +2,11 @@
 
 #include <utility>
 
-
-WatchSession::WatchSession(std::string folder, WatchBackend backend, Settings settings, std::string logFolder,
-                           Clock& clock)
+WatchSession::WatchSession(std::string folder, WatchBackend backend, bool fingerprints, Settings settings,
+                           std::string logFolder, Clock& clock)
     : m_folder(std::move(folder))
     , m_backend(backend)
+    , m_fingerprints(fingerprints)
     , m_clock(clock)
     , m_log(std::move(logFolder), clock)
     , m_settings(std::move(settings))
@@ -31,7 +31,7 @@ void WatchSession::Watch(const platform::WakeUp& wake, RowSink& sink, const Watc
                          const std::atomic<bool>& stop)
 {
     WatchFolderTree(m_folder, m_backend, wake, sink, notify, m_clock, stop,
-                    [this](ResultRow& row) { return Keep(row); });
+                    [this](ResultRow& row) { return Keep(row); }, m_fingerprints);
 }
 
 bool WatchSession::Keep(ResultRow& row)

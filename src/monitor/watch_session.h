@@ -28,7 +28,11 @@ public:
     static constexpr uint32_t kAutoClearAbove = 10000;
 
     // `folder` ends in "/"; the log goes to `logFolder`, stamped by `clock`.
-    WatchSession(std::string folder, WatchBackend backend, Settings settings, std::string logFolder, Clock& clock);
+    // With `fingerprints`, the SHA-256 of each file a 新增 or 修改 row names
+    // follows it, once the file is closed after writing (kFingerprint rows,
+    // neither numbered nor logged).
+    WatchSession(std::string folder, WatchBackend backend, bool fingerprints, Settings settings,
+                 std::string logFolder, Clock& clock);
     WatchSession(const WatchSession&) = delete;
     WatchSession& operator=(const WatchSession&) = delete;
 
@@ -53,6 +57,7 @@ private:
 
     const std::string m_folder;
     const WatchBackend m_backend;
+    const bool m_fingerprints;
     Clock& m_clock;
     OperationLog m_log;
     bool m_logFolderMade = false;

@@ -11,16 +11,28 @@
 #include <memory>
 #include <vector>
 
-WatchedTree::WatchedTree(std::string root, RowSink& sink, Notify notify, Clock& clock, Keep keep)
-    : m_root(std::move(root)), m_sink(sink), m_notify(std::move(notify)), m_clock(clock), m_keep(std::move(keep))
+namespace {
+
+// Rows whose files are remembered for their fingerprints, at most: past
+// it the book starts again.
+constexpr size_t kMostWritten = 65536;
+
+} // namespace
+
+WatchedTree::WatchedTree(std::string root, RowSink& sink, Notify notify, Clock& clock, Keep keep, bool fingerprints)
+    : m_root(std::move(root)), m_wantsFingerprints(fingerprints), m_sink(sink), m_notify(std::move(notify)),
+      m_clock(clock), m_keep(std::move(keep))
 {
 }
 
 bool WatchedTree::Open()
 {
     m_rootFd = platform::OpenPath(m_root, O_PATH | O_DIRECTORY);
-    if (m_rootFd.IsOpen() && platform::FolderListing(m_rootFd.Get(), ".").IsOpen())
+    if (m_rootFd.IsOpen() && platform::FolderListing(m_rootFd.Get(), ".").IsOpen()) {
+        if (m_wantsFingerprints)
+            m_fingerprints = std::make_unique<Fingerprints>(m_rootFd.Get());
         return true;
+    }
     qCWarning(lcWatch).noquote() << "cannot watch" << ShownPath(m_root) << ":" << ErrorText(errno);
     m_notify(WatchNotice::CannotOpen);
     return false;
@@ -29,9 +41,41 @@ bool WatchedTree::Open()
 void WatchedTree::Emit(ChangeKind kind, const TreeName& name, const std::string& process)
 {
     ResultRow row;
-    row.path = ResultRow::JoinPaths({}, m_root + name.Relative(), process);
+    std::string relative = name.Relative();
+    row.path = ResultRow::JoinPaths({}, m_root + relative, process);
     row.kind = kind;
-    Hand(row, name.name);
+    const uint32_t serial = Hand(row, name.name);
+    if (serial && m_fingerprints && (kind == kAdded || kind == kModified)) {
+        if (m_lastWritten.size() >= kMostWritten)
+            m_lastWritten.clear();
+        m_lastWritten[std::move(relative)] = serial;
+    }
+}
+
+void WatchedTree::ClosedAfterWriting(const TreeName& name)
+{
+    if (!m_fingerprints)
+        return;
+    std::string relative = name.Relative();
+    const auto row = m_lastWritten.find(relative);
+    if (row != m_lastWritten.end()) {
+        std::string path = m_root + relative;
+        m_fingerprints->Ask(row->second, std::move(path), std::move(relative));
+    }
+}
+
+void WatchedTree::Flush()
+{
+    if (m_fingerprints) {
+        for (Fingerprints::Done& done : m_fingerprints->TakeDone()) {
+            ResultRow row;
+            row.path = ResultRow::JoinPaths({}, done.path, done.text);
+            row.kind = kFingerprint;
+            row.serial = done.serial;
+            m_sink.Add(std::move(row));
+        }
+    }
+    m_sink.Flush();
 }
 
 void WatchedTree::EmitRename(const TreeName& from, const TreeName& to, const std::string& process)
@@ -42,7 +86,7 @@ void WatchedTree::EmitRename(const TreeName& from, const TreeName& to, const std
     Hand(row, to.name);
 }
 
-void WatchedTree::Hand(ResultRow& row, const std::string& name)
+uint32_t WatchedTree::Hand(ResultRow& row, const std::string& name)
 {
     row.time = m_clock.Now();
     row.checked = false;
@@ -50,8 +94,11 @@ void WatchedTree::Hand(ResultRow& row, const std::string& name)
     if (row.kind != kRemoved && row.kind != kOtherChange && !uid.empty() && IsScriptName(name)
         && m_webAccounts.Includes(static_cast<uint32_t>(std::stoul(std::string(uid)))))
         row.number = kScriptByWebAccount;
-    if (m_keep(row))
-        m_sink.Add(std::move(row));
+    if (!m_keep(row))
+        return 0;
+    const uint32_t serial = row.serial;
+    m_sink.Add(std::move(row));
+    return serial;
 }
 
 bool WatchedTree::RootGone() const

@@ -4,6 +4,7 @@
 #include "core/row_queue.h"
 #include "core/time_text.h"
 #include "platform/folder_listing.h"
+#include "monitor/fingerprints.h"
 #include "monitor/web_accounts.h"
 #include "platform/unique_fd.h"
 
@@ -17,8 +18,15 @@
 #include <tuple>
 #include <unordered_map>
 
-// What a change row's kind field holds.
-enum ChangeKind : uint8_t { kOtherChange = 0, kAdded = 1, kRemoved = 2, kModified = 3, kRenamed = 4 };
+// What a change row's kind field holds. A fingerprint is no change of its
+// own: the SHA-256 of a file once closed after writing, for the 新增 or
+// 修改 row numbered `serial` (its path; the digest in hex, or why there is
+// none, where a change keeps its process: FingerprintText).
+enum ChangeKind : uint8_t { kOtherChange = 0, kAdded = 1, kRemoved = 2, kModified = 3, kRenamed = 4, kFingerprint = 5 };
+inline std::string_view FingerprintText(const ResultRow& row)
+{
+    return row.Process();
+}
 // A change row's number: a script made, changed or renamed into place by
 // the web server's account (shown in red), else none.
 enum ChangeMark : int64_t { kNoMark = 0, kScriptByWebAccount = 1 };
@@ -80,8 +88,9 @@ public:
     using Keep = std::function<bool(ResultRow& row)>;
 
     // `root` ends in "/"; each row is stamped with `clock`'s time and goes
-    // to `sink` when `keep` keeps it.
-    WatchedTree(std::string root, RowSink& sink, Notify notify, Clock& clock, Keep keep);
+    // to `sink` when `keep` keeps it; with `fingerprints`, so do the
+    // fingerprints of the files those rows name, once worked out.
+    WatchedTree(std::string root, RowSink& sink, Notify notify, Clock& clock, Keep keep, bool fingerprints);
 
     // Opens the watched folder; false (said) when it cannot be listed.
     bool Open();
@@ -96,7 +105,11 @@ public:
     // `process` who made it, where known.
     void Emit(ChangeKind kind, const TreeName& name, const std::string& process = {});
     void EmitRename(const TreeName& from, const TreeName& to, const std::string& process = {});
-    void Flush() { m_sink.Flush(); }
+    // The file `name` was closed after writing: its fingerprint is worked
+    // out for the last 新增 or 修改 row kept for it.
+    void ClosedAfterWriting(const TreeName& name);
+    // Passes on the rows made, and the fingerprints worked out meanwhile.
+    void Flush();
 
     // Removed while held open, the folder sends no event of its own: its
     // link count tells.
@@ -154,6 +167,9 @@ public:
 private:
     std::string m_root;
     platform::UniqueFd m_rootFd; // every folder is opened down from here
+    const bool m_wantsFingerprints;
+    std::unique_ptr<Fingerprints> m_fingerprints; // reads below m_rootFd: declared after it
+    std::unordered_map<std::string, uint32_t> m_lastWritten; // relative path: its last 新增 or 修改 row kept
     FolderRef m_top = std::make_shared<WatchedFolder>();
     RowSink& m_sink;
     Notify m_notify;
@@ -165,8 +181,8 @@ private:
     std::set<TreeName> m_closeOfMaking; // listed by scans whose close may come
     WebAccounts m_webAccounts;
 
-    // Stamps, marks and hands on a row.
-    void Hand(ResultRow& row, const std::string& name);
+    // Stamps, marks and hands on a row; its number once kept, else 0.
+    uint32_t Hand(ResultRow& row, const std::string& name);
 };
 
 // The bytes of the kernel's records that came before now: those still in
