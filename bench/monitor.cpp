@@ -17,6 +17,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QLineEdit>
+#include <QTimer>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -185,9 +186,12 @@ BurstResult MeasureBurst(const std::string& logFolder, WatchBackend backend, int
         // Let the list fill until the burst is over and nothing came for a second.
         size_t lastCount = 0;
         auto quietSince = Stopwatch::now();
+        // As the window's own loop: rows are taken the moment they are
+        // posted, not after a sleep; the tick lets the loop look around.
+        QTimer tick;
+        tick.start(2);
         while (burst.joinable() || Stopwatch::now() - quietSince < std::chrono::seconds(1)) {
-            QApplication::processEvents();
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            QApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
             const size_t count = static_cast<size_t>(page.Model().Count());
             if (count != lastCount) {
                 lastCount = count;

@@ -39,10 +39,11 @@ ObjectKey MakeKey(const void* fsid, int handleType, const void* bytes, size_t co
 }
 
 // What waits in memory before the reading thread leaves the rest in the
-// kernel's queue, and what one batch takes of it.
+// kernel's queue, and what one batch takes of it: small batches, so the
+// rows of a batch are passed on within a millisecond or two.
 constexpr size_t kMostWaiting = 8u << 20;
-constexpr size_t kMostInBatch = 1u << 20;
-constexpr size_t kReadSize = 256 * 1024;
+constexpr size_t kMostInBatch = 64u << 10;
+constexpr size_t kReadSize = 64 * 1024;
 
 // The records after an event's metadata: where, what, where to, and the
 // process.

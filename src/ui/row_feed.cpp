@@ -2,10 +2,11 @@
 
 namespace {
 
-// Under load, the list takes rows at most this often: a batch per frame
+// Under load, the list takes rows at most this often: a batch at a time
 // instead of a row per wake-up keeps the window smooth (inserting at the
-// top of a long list costs the same for one row as for many).
-constexpr int kMinimumGapMs = 10;
+// top of a long list costs the same for one row as for many), and well
+// under a frame, so a change is listed within milliseconds.
+constexpr int kMinimumGapMs = 3;
 
 } // namespace
 
