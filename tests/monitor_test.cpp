@@ -966,6 +966,57 @@ private:
     bool m_ok = false;
 };
 
+// A watch of whole file systems far behind the changes made elsewhere on
+// them holds a bounded queue, in the kernel and in memory: past it the
+// overflow is told, the tree walked again, and watching goes on.
+TEST_F(MonitorPageTest, AWatchFarBehindOverflowsItsBoundedQueueAndGoesOn)
+{
+    SKIP_UNLESS_ROOT();
+    backend = WatchBackend::WholeFileSystem;
+    {
+        ScopedSetting queue("/proc/sys/fs/fanotify/max_queued_events", "64");
+        if (!queue.Ok())
+            GTEST_SKIP() << "cannot change the fanotify limits here";
+        Watch();
+    }
+    ASSERT_TRUE(page.WatchesWholeFileSystem());
+    // The watcher is slow with each of its own rows, which come all along:
+    // the changes beside the tree pile up past what it keeps in memory.
+    ui.nowCostMs = 50;
+    for (int i = 0; i < 300000; ++i) {
+        const std::string file = outside + "/f" + std::to_string(i % 1000);
+        ::close(::creat(file.c_str(), 0644));
+        ::unlink(file.c_str());
+        if (i % 2000 == 0)
+            t.File("watched/busy" + std::to_string(i));
+    }
+    t.Folder("watched/during");
+    t.File("watched/during/inside");
+    ui.nowCostMs = 0;
+    PumpUntil([&] { return !ui.messages.empty(); });
+    ASSERT_FALSE(ui.messages.empty());
+    EXPECT_EQ(ui.messages[0].text, "变化来得太快，系统的变化队列已经溢出：有些变化可能没有列出。监控仍在继续。");
+    // Once the backlog is handled, changes are listed again: one made
+    // while the queue was still full is lost, so one is made each while.
+    int made = 0;
+    PumpUntil([&] {
+        if (page.Model().Count() > 0 && Text(0, 4).rfind(root + "/sentinel", 0) == 0)
+            return true;
+        t.File("watched/sentinel" + std::to_string(made++));
+        drive.Pump(100);
+        return false;
+    });
+    ASSERT_GT(page.Model().Count(), 0);
+    EXPECT_EQ(Text(0, 4).rfind(root + "/sentinel", 0), 0u) << Text(0, 4);
+    // The tree was walked again: the folder made meanwhile is listed, with
+    // what it held.
+    std::set<std::string> listed;
+    for (int row = 0; row < page.Model().Count(); ++row)
+        listed.insert(Text(row, 4));
+    EXPECT_TRUE(listed.count(root + "/during"));
+    EXPECT_TRUE(listed.count(root + "/during/inside"));
+}
+
 TEST_F(MonitorPageTest, TellsWhenChangesMayBeMissingAndGoesOn)
 {
     SKIP_UNLESS_ROOT();

@@ -4,9 +4,11 @@
 #include <sys/eventfd.h>
 #include <sys/fanotify.h>
 #include <sys/ioctl.h>
+#include <sys/resource.h>
 #include <sys/statfs.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstddef>
 #include <cstring>
@@ -38,10 +40,8 @@ ObjectKey MakeKey(const void* fsid, int handleType, const void* bytes, size_t co
     return key;
 }
 
-// What waits in memory before the reading thread leaves the rest in the
-// kernel's queue, and what one batch takes of it: small batches, so the
-// rows of a batch are passed on within a millisecond or two.
-constexpr size_t kMostWaiting = 8u << 20;
+// What one batch takes of what waits in memory: small batches, so the rows
+// of a batch are passed on within a millisecond or two.
 constexpr size_t kMostInBatch = 64u << 10;
 constexpr size_t kReadSize = 64 * 1024;
 
@@ -127,6 +127,33 @@ bool ReadRecords(const std::vector<char>& records, std::vector<FileSystemChange>
     return true;
 }
 
+// The changes that wait in memory at most before the reading thread leaves
+// the rest in the kernel's queue: as many as the kernel's own queue holds
+// by default, and each holds an open process handle until it is handled,
+// so no more than a quarter of the descriptors this process may open.
+size_t MostWaiting()
+{
+    constexpr size_t kKernelQueue = 16384;
+    struct rlimit files {};
+    if (::getrlimit(RLIMIT_NOFILE, &files) != 0 || files.rlim_cur == RLIM_INFINITY)
+        return kKernelQueue;
+    return std::max<size_t>(16, std::min<size_t>(kKernelQueue, files.rlim_cur / 4));
+}
+
+// The records in what one read gave.
+size_t CountRecords(const std::vector<char>& records)
+{
+    size_t count = 0;
+    for (size_t at = 0; at + sizeof(fanotify_event_metadata) <= records.size(); ++count) {
+        fanotify_event_metadata event;
+        std::memcpy(&event, records.data() + at, sizeof event);
+        if (event.event_len < sizeof event)
+            break;
+        at += event.event_len;
+    }
+    return count;
+}
+
 int InitNotifier()
 {
     constexpr unsigned kFlags = FAN_CLASS_NOTIF | FAN_CLOEXEC | FAN_NONBLOCK | FAN_REPORT_DFID_NAME_TARGET;
@@ -157,7 +184,8 @@ ObjectKey KeyOf(int fd)
 }
 
 FileSystemNotifier::FileSystemNotifier(const WakeUp& wake)
-    : m_fd(InitNotifier()), m_wake(wake), m_drained(::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC))
+    : m_fd(InitNotifier()), m_wake(wake), m_drained(::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC)),
+      m_mostWaiting(MostWaiting())
 {
     if (m_fd >= 0 && m_drained >= 0 && m_stopDraining.IsOpen())
         m_drainer = std::thread([this] { Drain(); });
@@ -177,8 +205,8 @@ FileSystemNotifier::~FileSystemNotifier()
     // What was never read still holds process handles.
     std::vector<FileSystemChange> unread;
     bool overflowed = false;
-    for (const std::vector<char>& records : m_waiting)
-        ReadRecords(records, unread, overflowed);
+    for (const Held& held : m_waiting)
+        ReadRecords(held.records, unread, overflowed);
     if (m_fd >= 0)
         ::close(m_fd);
     if (m_drained >= 0)
@@ -191,7 +219,7 @@ void FileSystemNotifier::Drain()
         if (m_stopDraining.WaitReadable(m_fd, -1) != WakeUp::Wait::Ready)
             return;
         std::unique_lock lock(m_mutex);
-        m_taken.wait(lock, [&] { return m_waitingBytes < kMostWaiting || m_failed; });
+        m_taken.wait(lock, [&] { return m_waitingChanges < m_mostWaiting || m_failed; });
         if (m_failed)
             return;
         if (!ReadKernel(lock)) {
@@ -210,8 +238,11 @@ bool FileSystemNotifier::ReadKernel(std::unique_lock<std::mutex>&)
     const ssize_t length = ::read(m_fd, m_readBuffer.data(), m_readBuffer.size());
     if (length < 0)
         return errno == EAGAIN || errno == EINTR;
-    m_waitingBytes += static_cast<size_t>(length);
-    m_waiting.emplace_back(m_readBuffer.begin(), m_readBuffer.begin() + length);
+    Held held {std::vector<char>(m_readBuffer.begin(), m_readBuffer.begin() + length), 0};
+    held.changes = CountRecords(held.records);
+    m_waitingBytes += held.records.size();
+    m_waitingChanges += held.changes;
+    m_waiting.push_back(std::move(held));
     return true;
 }
 
@@ -239,9 +270,11 @@ WakeUp::Wait FileSystemNotifier::ReadQueued(std::vector<FileSystemChange>& chang
         if (m_waiting.empty() && !m_failed && !ReadKernel(lock))
             failed = true;
         for (size_t bytes = 0; !m_waiting.empty() && bytes < kMostInBatch;) {
-            bytes += m_waiting.front().size();
-            m_waitingBytes -= m_waiting.front().size();
-            taken.push_back(std::move(m_waiting.front()));
+            Held& held = m_waiting.front();
+            bytes += held.records.size();
+            m_waitingBytes -= held.records.size();
+            m_waitingChanges -= held.changes;
+            taken.push_back(std::move(held.records));
             m_waiting.pop_front();
         }
         failed = failed || (m_failed && taken.empty());

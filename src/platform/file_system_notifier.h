@@ -46,7 +46,8 @@ struct FileSystemChange {
 // the kernel's queue stays short (the kernel merges a change into one of
 // the same object still waiting there) and bounded (the kernel's own limit
 // on waiting changes, then an overflow); what waits in memory is bounded
-// too: past it the thread leaves the changes in the kernel's queue.
+// too, in changes, each holding a process handle: past it the thread
+// leaves the changes in the kernel's queue.
 class FileSystemNotifier {
 public:
     // `wake` ends a wait in Read.
@@ -82,8 +83,14 @@ private:
 
     mutable std::mutex m_mutex;
     std::condition_variable m_taken; // the reader took what waited
-    std::deque<std::vector<char>> m_waiting; // whole records, as the kernel gave them
+    struct Held {
+        std::vector<char> records; // whole records, as one read gave them
+        size_t changes;
+    };
+    std::deque<Held> m_waiting;
     size_t m_waitingBytes = 0;
+    size_t m_waitingChanges = 0;
+    const size_t m_mostWaiting;
     std::vector<char> m_readBuffer;
     bool m_failed = false;
     std::thread m_drainer;
