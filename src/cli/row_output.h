@@ -27,6 +27,7 @@ public:
     enum class Form { Tsv, Json, Print0 };
     // `exportPath` only for the Tsv form.
     RowOutput(Form form, Encoding encoding, std::string exportPath, RowForms forms);
+    Form OutputForm() const { return m_form; }
     void Row(const ResultRow& row);
     // Writes the export file, or flushes standard output; false (said on
     // standard error with the page's words) when it could not.

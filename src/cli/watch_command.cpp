@@ -89,8 +89,8 @@ int WatchCommand(const std::vector<std::string>& words)
     SystemClock clock;
     // Fingerprints follow their rows in JSON only: the other forms keep the
     // export's lines.
-    const bool json = arguments.Value("format").value_or("") == "json";
-    WatchSession session(folder, backend, json, settings, OperationLog::DefaultFolder(), clock);
+    const bool fingerprints = output->OutputForm() == RowOutput::Form::Json;
+    WatchSession session(folder, backend, fingerprints, settings, OperationLog::DefaultFolder(), clock);
 
     // A signal ends the watch (RunJob waits for it); what the kernel had
     // queued before it is still listed and logged.
@@ -110,8 +110,7 @@ int WatchCommand(const std::vector<std::string>& words)
         },
         [&](std::vector<ResultRow>&& rows) {
             for (const ResultRow& row : rows)
-                if (row.kind != kFingerprint || json)
-                    output->Row(row);
+                output->Row(row);
             std::fflush(stdout);
         },
         &wake);

@@ -103,17 +103,17 @@ void FileSystemWatcher::LearnTree(const FolderRef& start, Scan scan, const std::
         m_tree.ScanEnded(BytesBefore(m_notifier.QueuedBytes(), m_changes, m_next));
 }
 
-const std::string& FileSystemWatcher::ProcessText(const platform::FileSystemChange& change)
+std::string FileSystemWatcher::ProcessText(const platform::FileSystemChange& change)
 {
     if (change.processEnded)
-        return m_ended = ProcessBook::Ended(change.pid);
+        return ProcessBook::Ended(change.pid);
     const auto known = m_processes.find(change.pid);
     if (known != m_processes.end())
         return known->second; // seen running since this batch was read: the same process
     const std::string& record = m_book.RecordOf(change.pid);
     // Read by its number: the process the kernel named only while it runs.
     if (change.process.IsOpen() && !platform::ProcessLives(change.process.Get()))
-        return m_ended = ProcessBook::Ended(change.pid);
+        return ProcessBook::Ended(change.pid);
     return m_processes[change.pid] = record;
 }
 
@@ -128,7 +128,7 @@ void FileSystemWatcher::Handle(const platform::FileSystemChange& change, const s
     const FolderRef folder = m_folders.Find(change.folder);
     if (!folder)
         return;
-    const std::string& process = ProcessText(change);
+    const std::string process = ProcessText(change);
     const bool isFolder = change.mask & FAN_ONDIR;
     TreeName name {folder, change.name};
     if (change.name == ".") {
@@ -168,7 +168,7 @@ void FileSystemWatcher::HandleRename(const platform::FileSystemChange& change, c
     const FolderRef toFolder = m_folders.Find(change.newFolder);
     if (!fromFolder && !toFolder)
         return;
-    const std::string& process = ProcessText(change);
+    const std::string process = ProcessText(change);
     const FolderRef moved = change.mask & FAN_ONDIR ? m_folders.Find(change.object) : nullptr;
     const TreeName from {fromFolder, change.name};
     const TreeName to {toFolder, change.newName};

@@ -33,7 +33,7 @@ private:
     void HandleAll(const std::atomic<bool>& stop);
     void Handle(const platform::FileSystemChange& change, const std::atomic<bool>& stop);
     void HandleRename(const platform::FileSystemChange& change, const std::atomic<bool>& stop);
-    const std::string& ProcessText(const platform::FileSystemChange& change);
+    std::string ProcessText(const platform::FileSystemChange& change);
 
     WatchedTree& m_tree;
     platform::FileSystemNotifier m_notifier;
@@ -42,6 +42,5 @@ private:
     FolderTable<platform::ObjectKey> m_folders;          // by handle
     platform::ObjectKey m_rootKey;
     std::unordered_map<int, std::string> m_processes;     // of the changes of one read, seen running
-    std::string m_ended;
     ProcessBook m_book;
 };

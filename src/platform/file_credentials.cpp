@@ -9,28 +9,29 @@
 namespace platform {
 namespace {
 
+static_assert(sizeof(gid_t) == sizeof(uint32_t), "a group id is 32 bits");
+
 // glibc hands setgroups to every thread of the process; the system call
 // itself, like setfsuid and setfsgid, changes the calling thread alone.
-bool SetThreadGroups(const std::vector<gid_t>& groups)
+bool SetThreadGroups(const std::vector<uint32_t>& groups)
 {
     return ::syscall(SYS_setgroups, groups.size(), groups.data()) == 0;
 }
 
 struct ThreadCredentials {
+    // Whether this process may take another's: learnt at the first take.
+    enum class Right { Unknown, Granted, Refused } right = Right::Unknown;
     bool taken = false;
-    bool tried = false;   // once: whether this process may take another's
-    bool checked = false; // once: whether the ids were taken
-    bool refused = false;
-    FileAccount account;  // while taken
+    FileAccount account; // while taken
     uid_t ownUid = 0;
     gid_t ownGid = 0;
-    std::vector<gid_t> ownGroups;
+    std::vector<uint32_t> ownGroups;
 };
 
 thread_local ThreadCredentials t_credentials;
 
-// What this thread holds of its own, read once: a walk's thread takes an
-// account's credentials and gives them back for every folder it lists.
+// What this thread holds of its own, read at its first take: a walk's
+// thread takes an account's credentials and gives them back often.
 bool ReadOwn(ThreadCredentials& state)
 {
     // setfsuid and setfsgid with an id that is none change nothing and
@@ -39,38 +40,34 @@ bool ReadOwn(ThreadCredentials& state)
     state.ownGid = static_cast<gid_t>(::syscall(SYS_setfsgid, -1));
     const int count = ::getgroups(0, nullptr);
     state.ownGroups.resize(count > 0 ? size_t(count) : 0);
-    return count >= 0 && ::getgroups(count, state.ownGroups.data()) == count;
+    return count >= 0 && ::getgroups(count, reinterpret_cast<gid_t*>(state.ownGroups.data())) == count;
 }
 
 bool Take(const FileAccount& account)
 {
+    using Right = ThreadCredentials::Right;
     ThreadCredentials& state = t_credentials;
     if (state.taken && state.account.uid == account.uid && state.account.groups == account.groups)
         return true;
     ResumeOwnFileCredentials();
-    if (!state.tried) {
-        state.tried = true;
-        state.refused = !ReadOwn(state);
-    }
-    if (state.refused || account.groups.empty())
+    if (state.right == Right::Refused || account.groups.empty())
         return false;
-    const std::vector<gid_t> groups(account.groups.begin(), account.groups.end());
     // Groups first: leaving fsuid 0 takes the file capabilities away.
-    if (!SetThreadGroups(groups)) {
-        state.refused = true;
+    if ((state.right == Right::Unknown && !ReadOwn(state)) || !SetThreadGroups(account.groups)) {
+        state.right = Right::Refused;
         return false;
     }
     state.taken = true;
     state.account = account;
-    ::syscall(SYS_setfsgid, groups.front());
+    ::syscall(SYS_setfsgid, account.groups.front());
     ::syscall(SYS_setfsuid, account.uid);
-    // Without CAP_SETUID the ids stay as they were; asked once.
-    if (!state.checked) {
-        state.checked = true;
-        if (static_cast<uid_t>(::syscall(SYS_setfsuid, -1)) != account.uid
-            || static_cast<gid_t>(::syscall(SYS_setfsgid, -1)) != groups.front()) {
+    if (state.right == Right::Unknown) {
+        // Without CAP_SETUID the ids stay as they were.
+        const bool granted = static_cast<uid_t>(::syscall(SYS_setfsuid, -1)) == account.uid
+            && static_cast<gid_t>(::syscall(SYS_setfsgid, -1)) == account.groups.front();
+        state.right = granted ? Right::Granted : Right::Refused;
+        if (!granted) {
             ResumeOwnFileCredentials();
-            state.refused = true;
             return false;
         }
     }
