@@ -17,6 +17,8 @@ namespace {
 std::vector<CommandOption> AllOptions(const CommandDescription& command)
 {
     std::vector<CommandOption> options = command.options;
+    if (!command.writesRows)
+        return options;
     const std::vector<CommandOption> common = OutputOptions();
     options.insert(options.end(), common.begin(), common.end());
     return options;
@@ -41,21 +43,42 @@ int BadOption(const std::string& command, const std::string& error)
 std::optional<CommandLine> ReadCommandLine(const std::vector<std::string>& words, const CommandDescription& command,
                                            int& status)
 {
-    CommandLine line {ReadArguments(std::string("veskor-lumivo ") + command.name, words, AllOptions(command)), {}};
+    CommandLine line {ReadArguments(std::string("veskor-lumivo ") + command.name, words, AllOptions(command)), {}, {}};
     const Arguments& arguments = line.arguments;
     if (arguments.failed) {
         status = BadOption(command.name, "");
     } else if (arguments.Has("help")) {
         std::fputs(CommandHelp(command).c_str(), stdout);
         status = kDone;
-    } else if (arguments.operands.size() != 1) {
+    } else if (arguments.operands.empty() || (arguments.operands.size() > 1 && !command.manyFolders)) {
         status = BadOption(command.name, arguments.operands.empty() ? "missing folder operand"
                                                                     : "extra operand '" + arguments.operands[1] + "'");
     } else {
-        line.folder = platform::AbsolutePath(arguments.operands[0]);
+        for (const std::string& operand : arguments.operands)
+            line.folders.push_back(platform::AbsolutePath(operand));
+        line.folder = line.folders.front();
         return line;
     }
     return std::nullopt;
+}
+
+std::optional<WatchBackend> ReadBackend(const Arguments& arguments, const std::string& command)
+{
+    const std::string name = arguments.Value("backend").value_or("auto");
+    if (name == "auto")
+        return WatchBackend::Automatic;
+    if (name == "fanotify")
+        return WatchBackend::WholeFileSystem;
+    if (name == "inotify")
+        return WatchBackend::PerFolder;
+    BadOption(command, "invalid argument '" + name + "' for '--backend'\nValid arguments are: auto, fanotify, inotify");
+    return std::nullopt;
+}
+
+CommandOption BackendOption()
+{
+    return {"backend", 0, "WAY", "auto (the default: whole file systems where allowed,\n"
+                                 "else a watch per folder), fanotify, inotify"};
 }
 
 int BadValue(const std::string& text)

@@ -2,6 +2,7 @@
 
 #include "cli/arguments.h"
 #include "core/walk_progress.h"
+#include "monitor/change_source.h"
 
 #include <optional>
 #include <string>
@@ -13,6 +14,7 @@
 int FindCommand(const std::vector<std::string>& words);
 int PermCommand(const std::vector<std::string>& words);
 int WatchCommand(const std::vector<std::string>& words);
+int IndexCommand(const std::vector<std::string>& words);
 
 // What the commands share.
 namespace cli {
@@ -29,6 +31,8 @@ struct CommandDescription {
     const char* summary;  // what it does, the help's first paragraph
     std::vector<CommandOption> options; // its own; those of every command follow
     const char* notes;    // the help's last paragraph
+    bool writesRows = true;   // takes the output options every such command has
+    bool manyFolders = false; // one folder or more
 };
 // The command's --help text.
 std::string CommandHelp(const CommandDescription& command);
@@ -36,15 +40,22 @@ std::string CommandHelp(const CommandDescription& command);
 // Says `error` (an option error in the GNU words, or nothing when the C
 // library said it) and where help is; gives kBadInput.
 int BadOption(const std::string& command, const std::string& error);
-// What a command was given: its options and its one folder, from "/".
+// What a command was given: its options and its folder (the first, for a
+// command of many), from "/".
 struct CommandLine {
     Arguments arguments;
     std::string folder;
+    std::vector<std::string> folders;
 };
 // Reads a command's words. Nothing when the command has no more to do: its
 // help shown, or what is wrong said; `status` is then its exit status.
 std::optional<CommandLine> ReadCommandLine(const std::vector<std::string>& words, const CommandDescription& command,
                                            int& status);
+// The way to watch --backend names; nothing (said) when it names none.
+std::optional<WatchBackend> ReadBackend(const Arguments& arguments, const std::string& command);
+// The option that names it, for a command's table.
+CommandOption BackendOption();
+
 // Says a value's problem in the page's words; gives kBadInput.
 int BadValue(const std::string& text);
 

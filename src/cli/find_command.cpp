@@ -9,7 +9,7 @@
 #include "size_time/found_deletion.h"
 #include "size_time/size_time_input.h"
 #include "size_time/size_time_rows.h"
-#include "size_time/size_time_walk.h"
+#include "index/size_time_search.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -33,6 +33,7 @@ const cli::CommandDescription kFind {
         {"within", 0, "DURATION", "changed in the last DURATION: 30m, 24h, 7d, 2w\n(from then to now, on the --time kind)"},
         {"delete", 0, nullptr, "delete every file and folder found (below FOLDER\nonly, never through a link); an immutable or\nappend-only entry is left and named"},
         {"force", 0, nullptr, "with --delete: clear the immutable and append-only\nflags (and make folders writable) to delete, naming\neach entry cleared on standard error"},
+        {"no-index", 0, nullptr, "walk the tree even where an index answers for it"},
     },
     .notes = "Columns: ID, 名称 (the name), 路径 (the folder holding it; for a folder, its\n"
              "own path), 类型 (文件 file, 文件夹 folder), 大小 (the size in KB, rounded up:\n"
@@ -44,6 +45,9 @@ const cli::CommandDescription kFind {
              "the page's (one day ago, now). Both ends of a range are included. The\n"
              "created time is the birth time where the file system keeps one, else the\n"
              "time the file's status last changed.\n"
+             "Where the index command keeps a current index of a tree that holds\n"
+             "FOLDER, the rows come from it at once (the same rows, in name order within\n"
+             "each folder) unless the search is by access time or --no-index is given.\n"
              "SIGINT, SIGTERM or SIGHUP stop the search within a second; what was found\n"
              "is written, nothing is deleted.\n"
              "A folder that cannot be listed or entered and an entry that cannot be read\n"
@@ -145,7 +149,7 @@ int FindCommand(const std::vector<std::string>& words)
     cli::NameWalkProblems(progress);
     const JobEnd walked = RunJob(
         [&](const std::atomic<bool>& stop, RowSink& sink) {
-            WalkSizeTime(criteria, stop, progress, sink);
+            SearchSizeTime(criteria, !arguments.Has("no-index"), stop, progress, sink);
         },
         [&](std::vector<ResultRow>&& rows) {
             for (ResultRow& row : rows) {

@@ -24,6 +24,9 @@ Commands:
   watch FOLDER    changes in the tree as they happen, with the daily log, as
                   the monitor page lists them, until SIGINT, SIGTERM or
                   SIGHUP
+  index FOLDER... a live index of each tree, which answers the size/time
+                  searches of folders in it at once, until SIGINT, SIGTERM
+                  or SIGHUP
 
   -h, --help      show this help and exit
       --version   show the version and exit
@@ -64,6 +67,8 @@ int main(int argc, char** argv)
         return PermCommand(rest);
     if (command == "watch")
         return WatchCommand(rest);
+    if (command == "index")
+        return IndexCommand(rest);
     if (command == "--help" || command == "-h") {
         std::fputs(kHelp, stdout);
         return cli::kDone;

@@ -9,6 +9,7 @@ Q_LOGGING_CATEGORY(lcDelete, "vsk.delete", QtWarningMsg)
 Q_LOGGING_CATEGORY(lcAcl, "vsk.acl", QtWarningMsg)
 Q_LOGGING_CATEGORY(lcWatch, "vsk.watch", QtWarningMsg)
 Q_LOGGING_CATEGORY(lcFetch, "vsk.fetch", QtWarningMsg)
+Q_LOGGING_CATEGORY(lcIndex, "vsk.index", QtInfoMsg)
 Q_LOGGING_CATEGORY(lcLog, "vsk.log", QtWarningMsg)
 
 QString ShownPath(const std::string& path)

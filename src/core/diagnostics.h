@@ -13,6 +13,7 @@ Q_DECLARE_LOGGING_CATEGORY(lcDelete) // vsk.delete: deletions refused or failed
 Q_DECLARE_LOGGING_CATEGORY(lcAcl)    // vsk.acl: access lists that cannot be read
 Q_DECLARE_LOGGING_CATEGORY(lcWatch)  // vsk.watch: folders watched or not, overflows
 Q_DECLARE_LOGGING_CATEGORY(lcFetch)  // vsk.fetch: downloads of the fetched documents
+Q_DECLARE_LOGGING_CATEGORY(lcIndex)  // vsk.index: indexes built, saved, loaded; clients refused
 Q_DECLARE_LOGGING_CATEGORY(lcLog)    // vsk.log: lines the operation log could not write
 
 // A path (any bytes) as a message shows it: control characters escaped.

@@ -26,6 +26,10 @@ public:
     virtual Batch Read(const std::atomic<bool>& stop) = 0;
     // What is queued already, without waiting; false when nothing was.
     virtual bool ReadQueued(const std::atomic<bool>& stop) = 0;
+    // Waits a while, as Read does, until changes are queued, and leaves
+    // them there (Ready): for a reader that takes them with ReadQueued
+    // under a lock of its own.
+    virtual Batch WaitForChanges() = 0;
     // Between batches, and once at the end: what is due without a change
     // (the first half of a rename whose other half never came).
     virtual void Due(bool ending) { (void)ending; }

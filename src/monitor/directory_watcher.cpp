@@ -35,6 +35,11 @@ ChangeSource::Batch DirectoryWatcher::Read(const std::atomic<bool>& stop)
     return HandleAll(stop) ? Batch::Ready : Batch::Ended;
 }
 
+ChangeSource::Batch DirectoryWatcher::WaitForChanges()
+{
+    return BatchOf(m_notifier.Wait(MillisecondsToNextDeadline()));
+}
+
 bool DirectoryWatcher::ReadQueued(const std::atomic<bool>& stop)
 {
     m_changes.clear();

@@ -27,6 +27,7 @@ public:
     void Begin(const std::atomic<bool>& stop) override;
     Batch Read(const std::atomic<bool>& stop) override;
     bool ReadQueued(const std::atomic<bool>& stop) override;
+    Batch WaitForChanges() override;
     void Due(bool ending) override;
 
 private:

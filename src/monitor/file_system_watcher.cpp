@@ -53,21 +53,19 @@ void FileSystemWatcher::Begin(const std::atomic<bool>& stop)
     LearnTree(m_tree.Top(), Scan::Initial, stop);
 }
 
-ChangeSource::Batch FileSystemWatcher::Read(const std::atomic<bool>& stop)
+ChangeSource::Batch FileSystemWatcher::WaitForChanges()
 {
-    m_changes.clear();
-    bool overflowed = false;
     // At least once a second: a watched folder that was removed is noticed
     // only by looking.
-    const Batch batch = BatchOf(m_notifier.Read(m_changes, overflowed, 1000));
+    return BatchOf(m_notifier.Wait(1000));
+}
+
+ChangeSource::Batch FileSystemWatcher::Read(const std::atomic<bool>& stop)
+{
+    const Batch batch = WaitForChanges();
     if (batch != Batch::Ready)
         return batch;
-    HandleAll(stop);
-    if (overflowed) {
-        qCWarning(lcWatch) << "the kernel's queue of changes overflowed: changes were lost; walking the tree again";
-        m_tree.Tell(WatchNotice::Overflow);
-        LearnTree(m_tree.Top(), Scan::Rescan, stop);
-    }
+    ReadQueued(stop);
     return Batch::Ready;
 }
 
@@ -78,6 +76,11 @@ bool FileSystemWatcher::ReadQueued(const std::atomic<bool>& stop)
     if (m_notifier.ReadQueued(m_changes, overflowed) != platform::WakeUp::Wait::Ready)
         return false;
     HandleAll(stop);
+    if (overflowed) {
+        qCWarning(lcWatch) << "the kernel's queue of changes overflowed: changes were lost; walking the tree again";
+        m_tree.Tell(WatchNotice::Overflow);
+        LearnTree(m_tree.Top(), Scan::Rescan, stop);
+    }
     return true;
 }
 

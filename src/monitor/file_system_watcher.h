@@ -25,6 +25,7 @@ public:
     void Begin(const std::atomic<bool>& stop) override;
     Batch Read(const std::atomic<bool>& stop) override;
     bool ReadQueued(const std::atomic<bool>& stop) override;
+    Batch WaitForChanges() override;
 
 private:
     using Scan = WatchedTree::ScanKind;

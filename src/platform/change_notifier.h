@@ -35,6 +35,8 @@ public:
     // Waits up to `timeoutMs` (-1: no limit) and appends what was reported
     // (Ready).
     WakeUp::Wait Read(std::vector<RawChange>& changes, int timeoutMs);
+    // Waits as Read does, reading nothing.
+    WakeUp::Wait Wait(int timeoutMs) const { return m_wake.WaitReadable(m_fd, timeoutMs); }
     // Appends what is reported already, without waiting, also once the
     // wait is ended for good (Ready; Timeout when nothing was).
     WakeUp::Wait ReadQueued(std::vector<RawChange>& changes);

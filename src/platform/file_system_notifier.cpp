@@ -251,12 +251,6 @@ bool FileSystemNotifier::MarkFileSystem(int folderFd)
     return ::fanotify_mark(m_fd, FAN_MARK_ADD | FAN_MARK_FILESYSTEM, kMask, folderFd, nullptr) == 0;
 }
 
-WakeUp::Wait FileSystemNotifier::Read(std::vector<FileSystemChange>& changes, bool& overflowed, int timeoutMs)
-{
-    const WakeUp::Wait wait = m_wake.WaitReadable(m_drained, timeoutMs);
-    return wait == WakeUp::Wait::Ready ? ReadQueued(changes, overflowed) : wait;
-}
-
 WakeUp::Wait FileSystemNotifier::ReadQueued(std::vector<FileSystemChange>& changes, bool& overflowed)
 {
     uint64_t signalled = 0;

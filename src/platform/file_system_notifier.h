@@ -62,11 +62,12 @@ public:
     // lies on; false with errno set when the file system refuses.
     bool MarkFileSystem(int folderFd);
 
-    // Waits up to `timeoutMs` (-1: no limit) and appends what was reported
-    // (Ready); `overflowed` is set when changes were lost.
-    WakeUp::Wait Read(std::vector<FileSystemChange>& changes, bool& overflowed, int timeoutMs);
+    // Waits up to `timeoutMs` (-1: no limit) until changes are reported
+    // (Ready), reading nothing.
+    WakeUp::Wait Wait(int timeoutMs) const { return m_wake.WaitReadable(m_drained, timeoutMs); }
     // Appends what is reported already, without waiting, also once the
-    // wait is ended for good (Ready; Timeout when nothing was).
+    // wait is ended for good (Ready; Timeout when nothing was);
+    // `overflowed` is set when changes were lost.
     WakeUp::Wait ReadQueued(std::vector<FileSystemChange>& changes, bool& overflowed);
     // The bytes of records waiting, in memory and in the kernel's queue.
     size_t QueuedBytes() const;

@@ -5,6 +5,7 @@
 #include <sys/sysmacros.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <memory>
 
 namespace platform {
@@ -168,6 +169,16 @@ int CheckStillNames(const std::string& path, const FileId& expected)
             != 0)
         return errno;
     return IdentityOf(sx) == expected ? 0 : ESTALE;
+}
+
+std::string ResolvedPath(const std::string& path)
+{
+    char* resolved = ::realpath(path.c_str(), nullptr);
+    if (!resolved)
+        return {};
+    std::string result(resolved);
+    std::free(resolved);
+    return result;
 }
 
 } // namespace platform

@@ -27,6 +27,9 @@ std::string AbsolutePath(const std::string& path);
 // A relative path starts at the working folder.
 UniqueFd OpenParentOf(const std::string& path, std::string& leaf);
 
+// `path` with every link resolved (realpath); empty when it cannot be.
+std::string ResolvedPath(const std::string& path);
+
 // Opens `path` itself with `flags` (links followed unless O_NOFOLLOW).
 UniqueFd OpenPath(const std::string& path, int flags);
 

@@ -8,6 +8,7 @@
 #include "size_time/found_deletion.h"
 #include "size_time/size_time_input.h"
 #include "size_time/size_time_rows.h"
+#include "index/size_time_search.h"
 #include "size_time/size_time_walk.h"
 #include "ui/clickable_label.h"
 #include "ui/dialog_builder.h"
@@ -162,11 +163,14 @@ void SizeTimePage::StartSearch()
                                           const SizeTimeCriteria criteria =
                                               std::get<SizeTimeCriteria>(search.criteria);
                                           m_searchedFolder = criteria.m_path;
-                                          LaunchWalk(criteria.m_path, [criteria](const std::atomic<bool>& stop,
-                                                                                 WalkProgress& progress,
-                                                                                 RowSink& sink) {
-                                              WalkSizeTime(criteria, stop, progress, sink);
-                                          });
+                                          *m_answeredByIndex = false;
+                                          LaunchWalk(criteria.m_path,
+                                                     [criteria, byIndex = m_answeredByIndex](
+                                                         const std::atomic<bool>& stop, WalkProgress& progress,
+                                                         RowSink& sink) {
+                                                         *byIndex = SearchSizeTime(criteria, true, stop, progress,
+                                                                                   sink);
+                                                     });
                                       });
 }
 
@@ -180,6 +184,13 @@ std::string SizeTimePage::DetailsText(int row) const
     const ResultRow& r = Model().Row(row);
     return "ID:" + ColumnText(r, 0) + "\n\n类型:" + ColumnText(r, 3) + "\n\n大小:" + ColumnText(r, 4)
         + "\n\n路径:" + EscapeControls(r.Path()) + "\n\n时间:" + ColumnText(r, 5);
+}
+
+void SizeTimePage::OnWorkerFinished()
+{
+    SearchPage::OnWorkerFinished();
+    if (*m_answeredByIndex)
+        SetStatus(Format("查找完毕!结果来自索引，未扫描文件夹。发现符合要求的条目数:%d个。", Model().Count()));
 }
 
 std::string SizeTimePage::ExportHeader() const

@@ -3,7 +3,9 @@
 #include "size_time/size_time_input.h"
 #include "ui/search_page.h"
 
+#include <atomic>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -23,6 +25,7 @@ protected:
     LineMaker ExportLines() const override;
     void RunPageCommand(int commandId) override;
     void OnOpenFolderFailed(const std::string& folder, int error) override;
+    void OnWorkerFinished() override;
 
 private:
     void OnNoSizeLimit();
@@ -39,4 +42,6 @@ private:
 
     std::string m_searchedFolder; // the folder the listed rows were found below
     bool m_deleting = false;
+    // Set by the search's worker when an index answered, nothing walked.
+    std::shared_ptr<std::atomic<bool>> m_answeredByIndex = std::make_shared<std::atomic<bool>>(false);
 };

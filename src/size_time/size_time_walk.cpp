@@ -24,21 +24,21 @@ bool NameMatches(const SizeTimeCriteria& c, std::string_view name)
 
 // A folder row needs a name-part match and, with a time limit, a time in
 // range; an upper bound of 0 counts as none for folders.
-bool FolderListed(const SizeTimeCriteria& c, const std::string& name, TimeValue t)
+bool FolderListed(const SizeTimeCriteria& c, std::string_view name, TimeValue t)
 {
     if (c.filter.m_extensionMatch || !NameMatches(c, name))
         return false;
     return c.m_noTimeLimit || (t != 0 && t >= c.m_from && (c.m_to == 0 || t <= c.m_to));
 }
 
-bool FileListed(const SizeTimeCriteria& c, const platform::FolderEntry& entry, TimeValue t)
+bool FileListed(const SizeTimeCriteria& c, std::string_view name, uint64_t size, TimeValue t)
 {
-    if (!NameMatches(c, entry.name) || t == 0)
+    if (!NameMatches(c, name) || t == 0)
         return false;
     if (!c.m_noTimeLimit && (t < c.m_from || t > c.m_to))
         return false;
     if (!c.m_noSizeLimit) {
-        const int64_t kb = SizeInKB(entry.size);
+        const int64_t kb = SizeInKB(size);
         if (kb < c.m_minKB || (c.m_maxKB != 0 && kb > c.m_maxKB))
             return false;
     }
@@ -47,6 +47,22 @@ bool FileListed(const SizeTimeCriteria& c, const platform::FolderEntry& entry, T
 
 } // namespace
 
+std::optional<SizeTimeRowKind> SizeTimeRowOf(const SizeTimeCriteria& criteria, std::string_view name, bool isFolder,
+                                             uint64_t size, TimeValue t)
+{
+    if (isFolder ? FolderListed(criteria, name, t) : FileListed(criteria, name, size, t))
+        return isFolder ? kFolderRow : kFileRow;
+    return std::nullopt;
+}
+
+ResultRow SizeTimeRow(FolderNames& folder, std::string_view name, SizeTimeRowKind kind, uint64_t size, TimeValue t,
+                      const platform::FileId& id)
+{
+    if (kind == kFolderRow)
+        return {folder.Add(name, "/"), 0, t, id, 0, kFolderRow};
+    return {folder.Add(name), static_cast<int64_t>(size), t, id, 0, kFileRow};
+}
+
 void WalkSizeTime(const SizeTimeCriteria& criteria, const std::atomic<bool>& stop, WalkProgress& progress,
                   RowSink& sink)
 {
@@ -54,13 +70,10 @@ void WalkSizeTime(const SizeTimeCriteria& criteria, const std::atomic<bool>& sto
              [&](WalkedFolder& walked, const platform::FolderEntry& entry, ResultRow& row) {
                  FolderNames& folder = walked.names;
                  const TimeValue t = TestedTime(entry, criteria.m_timeKind);
-                 if (entry.isFolder && FolderListed(criteria, entry.name, t))
-                     row = {folder.Add(entry.name, "/"), 0, t, entry.id, 0, kFolderRow};
-                 else if (!entry.isFolder && FileListed(criteria, entry, t))
-                     row = {folder.Add(entry.name), static_cast<int64_t>(entry.size), t, entry.id, 0, kFileRow};
-                 else
-                     return false;
-                 return true;
+                 const auto kind = SizeTimeRowOf(criteria, entry.name, entry.isFolder, entry.size, t);
+                 if (kind)
+                     row = SizeTimeRow(folder, entry.name, *kind, entry.size, t, entry.id);
+                 return kind.has_value();
              },
              // Every file matches no filter: nothing to pass over then.
              criteria.filter.m_extensionMatch && criteria.filter.m_match.empty()

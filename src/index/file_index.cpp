@@ -1,0 +1,346 @@
+#include "index/file_index.h"
+
+#include "core/file_matching.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace {
+
+constexpr uint8_t kFolderType = S_IFDIR >> 12;
+constexpr size_t kMostDevices = 255; // past it, ids carry device 0 and a deletion refuses them
+
+// The snapshot: a header, then the columns as they lie in memory.
+constexpr char kMagic[8] = {'V', 'L', 'I', 'X', '0', '0', '0', '1'};
+struct Header {
+    char magic[8];
+    uint64_t entries;
+    uint64_t namesSize;
+    uint64_t devices;
+};
+
+} // namespace
+
+FileIndex::FileIndex()
+{
+    m_entries.push_back({});
+    m_entries[kTop].type = kFolderType;
+    m_entries[kTop].children = 0;
+    m_children.emplace_back();
+    m_sorted.push_back(true);
+}
+
+platform::FileId FileIndex::IdOf(Id id) const
+{
+    const Entry& e = m_entries[id];
+    return {e.device < m_devices.size() ? m_devices[e.device] : 0, static_cast<uint32_t>(e.type) << 12, e.inode,
+            e.bornNs};
+}
+
+const std::vector<FileIndex::Id>& FileIndex::Children(Id folder)
+{
+    const Id slot = m_entries[folder].children;
+    if (!m_sorted[slot])
+        Seal(folder);
+    return m_children[slot];
+}
+
+FileIndex::Id FileIndex::Find(Id folder, std::string_view name)
+{
+    const std::vector<Id>& children = Children(folder);
+    const auto at = std::lower_bound(children.begin(), children.end(), name,
+                                     [this](Id child, std::string_view n) { return Name(child) < n; });
+    return at != children.end() && Name(*at) == name ? *at : kNone;
+}
+
+FileIndex::Id FileIndex::FindPath(std::string_view relative)
+{
+    Id at = kTop;
+    for (std::string_view part : platform::SplitPath(relative)) {
+        if (!IsFolder(at))
+            return kNone;
+        at = Find(at, part);
+        if (at == kNone)
+            return at;
+    }
+    return at;
+}
+
+FileIndex::Id FileIndex::Put(Id folder, const platform::FolderEntry& entry, bool* made)
+{
+    if (made)
+        *made = false;
+    const Id found = Find(folder, entry.name);
+    if (found != kNone) {
+        Entry& at = m_entries[found];
+        const platform::FileId was = IdOf(found);
+        if (was.inode == entry.id.inode && was.type == entry.id.type && was.bornNs == entry.id.bornNs) {
+            Fill(at, entry);
+            return found;
+        }
+        Remove(found);
+    }
+    const Id id = NewEntry(folder, entry); // may add a slot: the list is taken after
+    if (made)
+        *made = true;
+    std::vector<Id>& children = m_children[m_entries[folder].children];
+    const auto at = std::lower_bound(children.begin(), children.end(), Name(id),
+                                     [this](Id child, std::string_view n) { return Name(child) < n; });
+    children.insert(at, id);
+    return id;
+}
+
+FileIndex::Id FileIndex::Append(Id folder, const platform::FolderEntry& entry)
+{
+    const Id id = NewEntry(folder, entry);
+    const Id slot = m_entries[folder].children;
+    m_children[slot].push_back(id);
+    m_sorted[slot] = false;
+    return id;
+}
+
+void FileIndex::Seal(Id folder)
+{
+    const Id slot = m_entries[folder].children;
+    std::vector<Id>& children = m_children[slot];
+    std::sort(children.begin(), children.end(), [this](Id a, Id b) { return Name(a) < Name(b); });
+    children.shrink_to_fit();
+    m_sorted[slot] = true;
+}
+
+void FileIndex::SealAll()
+{
+    for (Id id = 0; id < m_entries.size(); ++id)
+        if (m_entries[id].children != kNone && !m_sorted[m_entries[id].children])
+            Seal(id);
+}
+
+FileIndex::Id FileIndex::NewEntry(Id folder, const platform::FolderEntry& entry)
+{
+    Id id;
+    if (!m_freeEntries.empty()) {
+        id = m_freeEntries.back();
+        m_freeEntries.pop_back();
+    } else {
+        id = static_cast<Id>(m_entries.size());
+        m_entries.emplace_back();
+    }
+    Entry& at = m_entries[id];
+    at = {};
+    at.parent = folder;
+    at.nameAt = PoolName(entry.name);
+    at.nameSize = static_cast<uint16_t>(entry.name.size());
+    Fill(at, entry);
+    ++m_count;
+    return id;
+}
+
+void FileIndex::Fill(Entry& at, const platform::FolderEntry& entry)
+{
+    const uint8_t type = static_cast<uint8_t>((entry.id.type >> 12) & 0xF);
+    const bool folder = type == kFolderType;
+    if (folder && at.children == kNone) {
+        if (!m_freeSlots.empty()) {
+            at.children = m_freeSlots.back();
+            m_freeSlots.pop_back();
+        } else {
+            at.children = static_cast<Id>(m_children.size());
+            m_children.emplace_back();
+            m_sorted.push_back(true);
+        }
+    }
+    at.type = type;
+    at.size = entry.size;
+    at.inode = entry.id.inode;
+    at.bornNs = entry.id.bornNs;
+    at.created = FileTimeToSeconds(entry.created);
+    at.modified = FileTimeToSeconds(entry.modified);
+    at.accessed = FileTimeToSeconds(entry.accessed);
+    const auto device = std::find(m_devices.begin(), m_devices.end(), entry.id.device);
+    if (device != m_devices.end())
+        at.device = static_cast<uint8_t>(device - m_devices.begin());
+    else if (m_devices.size() < kMostDevices) {
+        at.device = static_cast<uint8_t>(m_devices.size());
+        m_devices.push_back(entry.id.device);
+    } else
+        at.device = kMostDevices;
+}
+
+void FileIndex::Remove(Id id)
+{
+    if (id == kTop || id == kNone)
+        return;
+    const Id parent = m_entries[id].parent;
+    std::vector<Id>& siblings = m_children[m_entries[parent].children];
+    siblings.erase(std::find(siblings.begin(), siblings.end(), id));
+    // Below it, a level at a time: no recursion however deep.
+    std::vector<Id> pending {id};
+    while (!pending.empty()) {
+        const Id at = pending.back();
+        pending.pop_back();
+        if (m_entries[at].children != kNone)
+            for (Id child : m_children[m_entries[at].children])
+                pending.push_back(child);
+        Free(at);
+    }
+    if (m_deadNameBytes > (1u << 20) && m_deadNameBytes > m_names.size() / 2)
+        CompactNames();
+}
+
+void FileIndex::Free(Id id)
+{
+    Entry& at = m_entries[id];
+    if (at.children != kNone) {
+        std::vector<Id>().swap(m_children[at.children]);
+        m_sorted[at.children] = true;
+        m_freeSlots.push_back(at.children);
+    }
+    m_deadNameBytes += at.nameSize;
+    at = {};
+    m_freeEntries.push_back(id);
+    --m_count;
+}
+
+bool FileIndex::IsWithin(Id id, Id folder) const
+{
+    for (Id at = id; at != kNone; at = m_entries[at].parent)
+        if (at == folder)
+            return true;
+    return false;
+}
+
+bool FileIndex::Move(Id id, Id folder, std::string_view name)
+{
+    if (id == kTop || IsWithin(folder, id))
+        return false;
+    const Id there = Find(folder, name);
+    if (there == id)
+        return true;
+    Remove(there);
+    std::vector<Id>& from = m_children[m_entries[m_entries[id].parent].children];
+    from.erase(std::find(from.begin(), from.end(), id));
+    Entry& at = m_entries[id];
+    if (Name(id) != name) {
+        m_deadNameBytes += at.nameSize;
+        at.nameAt = PoolName(name);
+        at.nameSize = static_cast<uint16_t>(name.size());
+    }
+    at.parent = folder;
+    std::vector<Id>& to = m_children[m_entries[folder].children];
+    const auto place = std::lower_bound(to.begin(), to.end(), name,
+                                        [this](Id child, std::string_view n) { return Name(child) < n; });
+    to.insert(place, id);
+    return true;
+}
+
+uint32_t FileIndex::PoolName(std::string_view name)
+{
+    const auto at = static_cast<uint32_t>(m_names.size());
+    m_names.append(name);
+    return at;
+}
+
+// Names of entries gone are dropped from the pool once they are half of it.
+void FileIndex::CompactNames()
+{
+    std::string names;
+    names.reserve(m_names.size() - m_deadNameBytes);
+    for (Entry& at : m_entries) {
+        if (at.type == 0 && &at != &m_entries[kTop])
+            continue;
+        const uint32_t start = static_cast<uint32_t>(names.size());
+        names.append(m_names, at.nameAt, at.nameSize);
+        at.nameAt = start;
+    }
+    m_names.swap(names);
+    m_deadNameBytes = 0;
+}
+
+std::string FileIndex::Save() const
+{
+    // Folders' entries are stored by their parents: the children lists are
+    // made again on load.
+    Header header {};
+    std::memcpy(header.magic, kMagic, sizeof kMagic);
+    header.entries = m_entries.size();
+    header.namesSize = m_names.size();
+    header.devices = m_devices.size();
+    std::string bytes;
+    bytes.reserve(sizeof header + m_entries.size() * sizeof(Entry) + m_names.size() + m_devices.size() * 4);
+    bytes.append(reinterpret_cast<const char*>(&header), sizeof header);
+    bytes.append(reinterpret_cast<const char*>(m_entries.data()), m_entries.size() * sizeof(Entry));
+    bytes.append(m_names);
+    bytes.append(reinterpret_cast<const char*>(m_devices.data()), m_devices.size() * sizeof(uint32_t));
+    return bytes;
+}
+
+bool FileIndex::Load(std::string_view bytes)
+{
+    Header header;
+    if (bytes.size() < sizeof header)
+        return false;
+    std::memcpy(&header, bytes.data(), sizeof header);
+    if (std::memcmp(header.magic, kMagic, sizeof kMagic) != 0 || header.entries == 0 || header.entries >= kNone
+        || header.devices > kMostDevices || header.namesSize > bytes.size())
+        return false;
+    const uint64_t entryBytes = header.entries * sizeof(Entry);
+    if (entryBytes / sizeof(Entry) != header.entries
+        || bytes.size() - sizeof header != entryBytes + header.namesSize + header.devices * 4)
+        return false;
+    FileIndex loaded;
+    loaded.m_entries.resize(header.entries);
+    std::memcpy(loaded.m_entries.data(), bytes.data() + sizeof header, entryBytes);
+    loaded.m_names.assign(bytes.substr(sizeof header + entryBytes, header.namesSize));
+    loaded.m_devices.resize(header.devices);
+    std::memcpy(loaded.m_devices.data(), bytes.data() + sizeof header + entryBytes + header.namesSize,
+                header.devices * 4);
+    // Every entry checked before any is used: names within the pool, each
+    // parent a folder that comes to the top without a cycle.
+    loaded.m_children.assign(1, {});
+    loaded.m_sorted.assign(1, false);
+    for (Id id = 0; id < header.entries; ++id) {
+        Entry& at = loaded.m_entries[id];
+        at.children = kNone;
+        if (at.type == 0 && id != kTop) {
+            loaded.m_freeEntries.push_back(id);
+            continue;
+        }
+        if (uint64_t(at.nameAt) + at.nameSize > header.namesSize || (at.device >= header.devices && at.device != kMostDevices))
+            return false;
+        if (at.type == kFolderType) {
+            at.children = static_cast<Id>(loaded.m_children.size());
+            loaded.m_children.emplace_back();
+            loaded.m_sorted.push_back(false);
+        }
+    }
+    Entry& top = loaded.m_entries[kTop];
+    if (top.type != kFolderType || top.parent != kNone)
+        return false;
+    for (Id id = 1; id < header.entries; ++id) {
+        const Entry& at = loaded.m_entries[id];
+        if (at.type == 0)
+            continue;
+        if (at.parent >= header.entries || loaded.m_entries[at.parent].type != kFolderType || at.nameSize == 0)
+            return false;
+        loaded.m_children[loaded.m_entries[at.parent].children].push_back(id);
+        ++loaded.m_count;
+    }
+    // Each entry reached from the top once: no cycle, nothing left out.
+    std::vector<Id> pending {kTop};
+    size_t reached = 0;
+    while (!pending.empty()) {
+        const Id at = pending.back();
+        pending.pop_back();
+        if (loaded.m_entries[at].children == kNone)
+            continue;
+        for (Id child : loaded.m_children[loaded.m_entries[at].children]) {
+            ++reached;
+            pending.push_back(child);
+        }
+    }
+    if (reached != loaded.m_count)
+        return false;
+    loaded.SealAll();
+    *this = std::move(loaded);
+    return true;
+}

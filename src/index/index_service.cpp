@@ -1,0 +1,126 @@
+#include "index/index_service.h"
+
+#include "core/diagnostics.h"
+#include "index/index_protocol.h"
+#include "platform/accounts.h"
+#include "platform/file_credentials.h"
+#include "platform/local_socket.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <list>
+#include <thread>
+
+namespace {
+
+constexpr int kMostClients = 8;
+// A client that sends nothing or reads nothing for this long is dropped.
+constexpr int kClientPatienceMs = 5000;
+
+std::string AnswerTo(LiveIndex& index, const std::string& request, const platform::PeerCredentials& peer)
+{
+    SizeTimeCriteria criteria;
+    std::string relative;
+    if (!DecodeRequest(request, criteria, relative) || !IndexMayAnswer(criteria))
+        return AnswerWriter(AnswerStatus::Malformed).Finish();
+    // Root may list everything; anyone else only the folders the kernel
+    // lets its account read and search, asked as that account.
+    std::optional<platform::FileAccount> account;
+    if (peer.uid != 0) {
+        account.emplace();
+        account->uid = peer.uid;
+        account->groups = platform::GroupsOfUser(peer.uid).value_or(std::vector<uint32_t> {peer.gid});
+    }
+    std::optional<AnswerWriter> answer;
+    const bool current = index.Read([&](FileIndex& files, const std::string& root) {
+        const FileIndex::Id start = files.FindPath(relative);
+        if (start == FileIndex::kNone || !files.IsFolder(start)) {
+            answer.emplace(AnswerStatus::NotIndexed);
+            return;
+        }
+        answer.emplace(AnswerStatus::Answered);
+        const std::string searched = root + relative;
+        QueryIndex(
+            files, start, criteria,
+            [&](FileIndex::Id, const std::string& folder) {
+                if (!account)
+                    return true;
+                std::string path = searched + folder;
+                if (path.size() > 1)
+                    path.pop_back();
+                if (platform::AccessAs(*account, AT_FDCWD, path.c_str(), R_OK | X_OK) == 0)
+                    return true;
+                answer->AddRefused(folder);
+                return false;
+            },
+            [&](const IndexRow& row) { answer->Add(row); });
+    });
+    if (account)
+        platform::ResumeOwnFileCredentials();
+    return current ? answer->Finish() : AnswerWriter(AnswerStatus::NotCurrent).Finish();
+}
+
+void ServeClient(LiveIndex& index, platform::UniqueFd client)
+{
+    platform::LimitWaits(client.Get(), kClientPatienceMs);
+    platform::PeerCredentials peer;
+    uint32_t size = 0;
+    if (!platform::PeerOf(client.Get(), peer)
+        || !platform::ReceiveExactly(client.Get(), reinterpret_cast<char*>(&size), sizeof size))
+        return;
+    if (size > kMostRequestBytes) {
+        qCWarning(lcIndex) << "a request of" << size << "bytes refused, from pid" << peer.pid;
+        platform::SendAll(client.Get(), AnswerWriter(AnswerStatus::Malformed).Finish());
+        return;
+    }
+    std::string request(size, '\0');
+    if (!platform::ReceiveExactly(client.Get(), request.data(), size))
+        return;
+    platform::SendAll(client.Get(), AnswerTo(index, request, peer));
+}
+
+} // namespace
+
+bool ServeIndex(LiveIndex& index, const std::string& socketPath, const std::atomic<bool>& stop,
+                const platform::WakeUp& wake)
+{
+    const platform::LocalListener listening(socketPath);
+    if (!listening.IsOpen()) {
+        qCWarning(lcIndex).noquote() << "cannot listen at" << ShownPath(socketPath) << ":" << ErrorText(errno);
+        return false;
+    }
+    struct Client {
+        std::thread thread;
+        std::atomic<bool> done {false};
+    };
+    std::list<Client> clients;
+    auto joinDone = [&] {
+        for (auto it = clients.begin(); it != clients.end();) {
+            if (it->done) {
+                it->thread.join();
+                it = clients.erase(it);
+            } else
+                ++it;
+        }
+    };
+    while (!stop) {
+        const platform::WakeUp::Wait wait = wake.WaitReadable(listening.Fd(), 200);
+        if (wait == platform::WakeUp::Wait::Interrupted || wait == platform::WakeUp::Wait::Failed)
+            break;
+        joinDone();
+        while (clients.size() < kMostClients) {
+            platform::UniqueFd client = listening.Accept();
+            if (!client.IsOpen())
+                break;
+            Client& started = clients.emplace_back();
+            started.thread = std::thread([&index, &started, fd = std::move(client)]() mutable {
+                ServeClient(index, std::move(fd));
+                started.done = true;
+            });
+        }
+    }
+    for (Client& client : clients)
+        client.thread.join();
+    return true;
+}

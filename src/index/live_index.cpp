@@ -1,0 +1,262 @@
+#include "index/live_index.h"
+
+#include "core/diagnostics.h"
+#include "index/index_build.h"
+#include "monitor/watched_tree.h"
+#include "platform/file_read.h"
+#include "platform/file_write.h"
+#include "platform/fs_path.h"
+
+#include <fcntl.h>
+
+namespace {
+
+// A snapshot larger than this is not read (4 GiB: 50 million entries).
+constexpr uint64_t kMostSnapshotBytes = uint64_t(4) << 30;
+// Reads of queued changes before an answer, at most: on a machine that
+// never stops changing, an answer still comes.
+constexpr int kMostReadsBeforeAnswer = 1024;
+
+std::string_view Below(std::string_view path, std::string_view root)
+{
+    return path.substr(0, root.size()) == root ? path.substr(root.size()) : std::string_view();
+}
+
+std::string Joined(const std::vector<std::string_view>& parts, size_t count)
+{
+    std::string joined;
+    for (size_t i = 0; i < count; ++i) {
+        if (i)
+            joined += '/';
+        joined += parts[i];
+    }
+    return joined;
+}
+
+} // namespace
+
+LiveIndex::LiveIndex(std::string root, WatchBackend backend, std::string snapshot)
+    : m_root(std::move(root)), m_backend(backend), m_snapshot(std::move(snapshot))
+{
+}
+
+size_t LiveIndex::Count()
+{
+    std::lock_guard lock(m_mutex);
+    return m_index.Count();
+}
+
+bool LiveIndex::Run(const std::atomic<bool>& stop, const platform::WakeUp& wake)
+{
+    LoadSnapshot();
+    RowSink sink(m_rows);
+    SystemClock clock;
+    std::atomic<bool> watching {true};
+    WatchedTree tree(
+        m_root, sink,
+        [&](WatchNotice notice) {
+            if (notice == WatchNotice::Overflow || notice == WatchNotice::WatchLimit)
+                m_lost = true;
+            else if (notice == WatchNotice::CannotOpen || notice == WatchNotice::FolderGone)
+                watching = false;
+        },
+        clock, [](ResultRow&) { return true; }, false);
+    if (!tree.Open())
+        return false;
+    const std::unique_ptr<ChangeSource> source = MakeChangeSource(m_backend, tree, wake);
+    if (!source)
+        return false;
+    source->Begin(stop);
+    {
+        std::lock_guard lock(m_mutex);
+        m_tree = &tree;
+        m_source = source.get();
+        m_stop = &stop;
+    }
+    Rebuild(stop);
+    using Batch = ChangeSource::Batch;
+    while (!stop && watching) {
+        const Batch batch = source->WaitForChanges();
+        if (batch == Batch::Failed || batch == Batch::Ended || batch == Batch::Interrupted)
+            break;
+        {
+            std::lock_guard lock(m_mutex);
+            if (batch == Batch::Timeout)
+                tree.QueueEmpty();
+            TakeChanges();
+            if (tree.RootGone())
+                break;
+        }
+        if (m_lost)
+            Rebuild(stop);
+    }
+    std::lock_guard lock(m_mutex);
+    const bool wasCurrent = m_current;
+    m_current = false;
+    m_tree = nullptr;
+    m_source = nullptr;
+    if (wasCurrent)
+        SaveSnapshot();
+    return true;
+}
+
+void LiveIndex::Rebuild(const std::atomic<bool>& stop)
+{
+    // Walked without the lock, into an index of its own; the changes made
+    // meanwhile wait in the queue and are brought in after.
+    m_current = false;
+    qCInfo(lcIndex).noquote() << "indexing" << ShownPath(m_root);
+    while (!stop) {
+        m_lost = false;
+        FileIndex fresh;
+        WalkProgress progress;
+        FillIndex(m_root, fresh, FileIndex::kTop, stop, progress);
+        std::lock_guard lock(m_mutex);
+        m_index = std::move(fresh);
+        TakeChanges();
+        if (!m_lost) {
+            m_current = !stop;
+            qCInfo(lcIndex).noquote() << "indexed" << ShownPath(m_root) << ":" << m_index.Count() << "entries";
+            return;
+        }
+    }
+}
+
+bool LiveIndex::Read(const Use& use)
+{
+    std::lock_guard lock(m_mutex);
+    if (!m_current || !m_source)
+        return false;
+    TakeChanges();
+    if (m_lost)
+        return false;
+    use(m_index, m_tree->Root());
+    return true;
+}
+
+void LiveIndex::TakeChanges()
+{
+    for (int reads = 0; reads < kMostReadsBeforeAnswer && m_source->ReadQueued(*m_stop); ++reads) {
+    }
+    m_source->Due(false);
+    m_tree->Flush();
+    for (std::vector<ResultRow>& batch : m_rows.TakeBatches())
+        for (const ResultRow& row : batch)
+            Apply(row);
+    if (m_lost)
+        m_current = false;
+}
+
+void LiveIndex::Apply(const ResultRow& row)
+{
+    const std::string& root = m_tree->Root();
+    const std::string path = row.Path();
+    const std::string_view now = Below(path, root);
+    if (row.kind == kFingerprint || now.empty())
+        return;
+    // The folders' own times change with what they hold.
+    if (row.kind == kRenamed) {
+        const std::string_view former = Below(row.FormerPath(), root);
+        Rename(former, now);
+        RefreshFolderOf(former);
+    } else
+        Refresh(now);
+    RefreshFolderOf(now);
+}
+
+void LiveIndex::RefreshFolderOf(std::string_view relative)
+{
+    const std::vector<std::string_view> parts = platform::SplitPath(relative);
+    if (parts.size() > 1)
+        Refresh(Joined(parts, parts.size() - 1));
+}
+
+void LiveIndex::Refresh(std::string_view relative)
+{
+    const std::vector<std::string_view> parts = platform::SplitPath(relative);
+    if (parts.empty())
+        return;
+    // The first part on the way the index does not hold as a folder is
+    // looked at; as a folder just made, what it holds comes with it.
+    FileIndex::Id folder = FileIndex::kTop;
+    size_t depth = 0;
+    for (; depth + 1 < parts.size(); ++depth) {
+        const FileIndex::Id next = m_index.Find(folder, parts[depth]);
+        if (next == FileIndex::kNone || !m_index.IsFolder(next))
+            break;
+        folder = next;
+    }
+    std::string leaf;
+    const platform::UniqueFd parent = platform::OpenParentBeneath(m_tree->RootFd(), Joined(parts, depth + 1), leaf);
+    platform::FolderEntry entry;
+    if (!parent.IsOpen() || !platform::DescribeEntry(parent.Get(), leaf.c_str(), entry) || entry.error) {
+        m_index.Remove(m_index.Find(folder, parts[depth]));
+        return;
+    }
+    entry.name = leaf;
+    bool made = false;
+    const FileIndex::Id id = m_index.Put(folder, entry, &made);
+    if (made && entry.isFolder) {
+        // Walked through the folder opened, never through a name that may
+        // have become a link since.
+        const platform::FolderListing opened(parent.Get(), leaf);
+        if (!opened.IsOpen())
+            return;
+        WalkProgress progress;
+        FillIndex("/proc/self/fd/" + std::to_string(opened.Fd()) + "/", m_index, id, *m_stop, progress);
+    }
+}
+
+void LiveIndex::Rename(std::string_view former, std::string_view now)
+{
+    const FileIndex::Id from = m_index.FindPath(former);
+    const std::vector<std::string_view> parts = platform::SplitPath(now);
+    if (from != FileIndex::kNone && !parts.empty()) {
+        const std::string_view folderPart = now.substr(0, parts.back().data() - now.data());
+        const FileIndex::Id folder = m_index.FindPath(folderPart);
+        std::string leaf;
+        const platform::UniqueFd parent = platform::OpenParentBeneath(m_tree->RootFd(), now, leaf);
+        platform::FolderEntry entry;
+        if (folder != FileIndex::kNone && m_index.IsFolder(folder) && parent.IsOpen()
+            && platform::DescribeEntry(parent.Get(), leaf.c_str(), entry) && !entry.error) {
+            const platform::FileId was = m_index.IdOf(from);
+            if (was.inode == entry.id.inode && was.type == entry.id.type && was.bornNs == entry.id.bornNs
+                && m_index.Move(from, folder, leaf)) {
+                entry.name = leaf;
+                m_index.Put(folder, entry);
+                return;
+            }
+        }
+    }
+    m_index.Remove(from);
+    Refresh(now);
+}
+
+void LiveIndex::LoadSnapshot()
+{
+    if (m_snapshot.empty())
+        return;
+    std::string leaf;
+    const platform::UniqueFd folder = platform::OpenParentOf(m_snapshot, leaf);
+    std::string bytes;
+    if (!folder.IsOpen()
+        || platform::ReadRegularFileBeneath(folder.Get(), leaf, kMostSnapshotBytes,
+                                            [&](const char* piece, size_t count) { bytes.append(piece, count); })
+            != platform::RegularFileRead::Read)
+        return;
+    std::lock_guard lock(m_mutex);
+    if (m_index.Load(bytes))
+        qCInfo(lcIndex).noquote() << "loaded" << ShownPath(m_snapshot) << ":" << m_index.Count() << "entries";
+    else
+        qCWarning(lcIndex).noquote() << "not a snapshot of an index, not used:" << ShownPath(m_snapshot);
+}
+
+void LiveIndex::SaveSnapshot()
+{
+    if (m_snapshot.empty())
+        return;
+    platform::FileReplacement file(m_snapshot);
+    if (!file.Write(m_index.Save()) || !file.Commit())
+        qCWarning(lcIndex).noquote() << "the index could not be saved to" << ShownPath(m_snapshot) << ":"
+                                     << ErrorText(errno);
+}

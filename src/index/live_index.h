@@ -1,0 +1,61 @@
+#pragma once
+
+#include "core/row_queue.h"
+#include "index/file_index.h"
+#include "monitor/change_source.h"
+#include "platform/wake_up.h"
+
+#include <atomic>
+#include <functional>
+#include <mutex>
+#include <string>
+
+// An index of a folder tree kept current from the monitor's stream of
+// changes: each change makes the index look again at the name it names
+// (a rename moves what it knows), so it ends as the tree is whatever order
+// the changes come in. After lost changes, and on start, the tree is
+// walked again; meanwhile the index is not current and answers nothing.
+class LiveIndex {
+public:
+    // `root` ends in "/". `snapshot`: the file the index is kept in while
+    // the program is not running ("" for none).
+    LiveIndex(std::string root, WatchBackend backend, std::string snapshot);
+
+    // Loads the snapshot, watches the tree, walks it to bring the index up
+    // to date, and then follows its changes, until `stop` or `wake` is
+    // raised or the folder goes; then saves the snapshot. False when the
+    // tree cannot be watched.
+    bool Run(const std::atomic<bool>& stop, const platform::WakeUp& wake);
+
+    // Brings in every change reported so far (so what was done before
+    // the call is in it), then lets `use` read the index, with the tree's
+    // path (ending in "/"); false, without calling it, when the index is
+    // not current.
+    using Use = std::function<void(FileIndex& index, const std::string& root)>;
+    bool Read(const Use& use);
+    bool IsCurrent() const { return m_current; }
+    // Entries known, current or not.
+    size_t Count();
+
+private:
+    void Rebuild(const std::atomic<bool>& stop);
+    void TakeChanges(); // under m_mutex
+    void Apply(const ResultRow& row);
+    void Refresh(std::string_view relative);
+    void Rename(std::string_view former, std::string_view now);
+    void RefreshFolderOf(std::string_view relative);
+    void LoadSnapshot();
+    void SaveSnapshot();
+
+    const std::string m_root;
+    const WatchBackend m_backend;
+    const std::string m_snapshot;
+    std::mutex m_mutex; // the index, and reading the source
+    FileIndex m_index;
+    std::atomic<bool> m_current {false};
+    std::atomic<bool> m_lost {false}; // changes were lost: walk again
+    class WatchedTree* m_tree = nullptr;
+    ChangeSource* m_source = nullptr;
+    const std::atomic<bool>* m_stop = nullptr;
+    RowQueue m_rows;
+};

@@ -1,0 +1,68 @@
+#include "index/size_time_search.h"
+
+#include "index/index_protocol.h"
+#include "platform/fs_path.h"
+#include "platform/local_socket.h"
+#include "size_time/size_time_walk.h"
+
+#include <cerrno>
+
+namespace {
+
+// An answer is given within this time or not waited for.
+constexpr int kAnswerPatienceMs = 10000;
+
+bool Ask(int fd, const SizeTimeCriteria& criteria, std::string_view relative, WalkProgress& progress, RowSink& sink)
+{
+    platform::LimitWaits(fd, kAnswerPatienceMs);
+    const std::string request = EncodeRequest(criteria, relative);
+    const auto size = static_cast<uint32_t>(request.size());
+    if (size > kMostRequestBytes
+        || !platform::SendAll(fd, std::string_view(reinterpret_cast<const char*>(&size), sizeof size))
+        || !platform::SendAll(fd, request))
+        return false;
+    std::string bytes;
+    if (!platform::ReceiveAll(fd, bytes))
+        return false;
+    std::optional<Answer> answer = DecodeAnswer(bytes, criteria.m_path);
+    if (!answer || answer->status != AnswerStatus::Answered)
+        return false;
+    for (const std::string& folder : answer->refused)
+        progress.Problem(folder, EACCES);
+    for (ResultRow& row : answer->rows)
+        sink.Add(std::move(row));
+    sink.Flush();
+    return true;
+}
+
+} // namespace
+
+bool AskIndex(const SizeTimeCriteria& criteria, WalkProgress& progress, RowSink& sink, const std::string& runFolder)
+{
+    if (!IndexMayAnswer(criteria))
+        return false;
+    std::string real = platform::ResolvedPath(criteria.m_path);
+    if (real.empty())
+        return false;
+    if (real.back() != '/')
+        real += '/';
+    // The tree indexed may be the folder searched or any folder above it.
+    for (size_t end = real.size(); end > 0; end = real.rfind('/', end - 2) + 1) {
+        const std::string tree = real.substr(0, end);
+        const platform::UniqueFd fd = platform::ConnectTrusted(IndexSocketPath(runFolder, tree));
+        if (fd.IsOpen())
+            return Ask(fd.Get(), criteria, std::string_view(real).substr(end), progress, sink);
+        if (end == 1)
+            break;
+    }
+    return false;
+}
+
+bool SearchSizeTime(const SizeTimeCriteria& criteria, bool mayAsk, const std::atomic<bool>& stop,
+                    WalkProgress& progress, RowSink& sink, const std::string& runFolder)
+{
+    if (mayAsk && AskIndex(criteria, progress, sink, runFolder))
+        return true;
+    WalkSizeTime(criteria, stop, progress, sink);
+    return false;
+}
