@@ -11,8 +11,7 @@
 
 namespace {
 
-constexpr int kTopFolders = 40;
-constexpr int kSubFolders = 49;  // 40 * (1 + 49) = 2,000 folders
+constexpr int kSubFolders = 49; // 50 folders of 100 files per top folder
 constexpr int kFilesPerFolder = 100;
 constexpr int kChains = 3;
 constexpr int kChainDepth = 60;
@@ -42,7 +41,7 @@ long FillFolder(const std::string& folder, int files, std::mt19937& random)
 
 } // namespace
 
-long EnsureBenchTree(const std::string& root)
+long EnsureBenchTree(const std::string& root, int topFolders)
 {
     const std::string stamp = root + ".complete"; // beside the tree, not in it
     long files = 0;
@@ -51,7 +50,7 @@ long EnsureBenchTree(const std::string& root)
     std::fprintf(stderr, "building the benchmark tree in %s ...\n", root.c_str());
     std::mt19937 random(20261212);
     ::mkdir(root.c_str(), 0755);
-    for (int top = 0; top < kTopFolders; ++top) {
+    for (int top = 0; top < topFolders; ++top) {
         const std::string topFolder = root + "/site" + std::to_string(top);
         files += FillFolder(topFolder, kFilesPerFolder, random);
         for (int sub = 0; sub < kSubFolders; ++sub)

@@ -947,25 +947,6 @@ TEST_F(MonitorPageTest, LogAndRefusals)
 }
 
 // Sets a kernel setting for the life of the object, where we may.
-class ScopedSetting {
-public:
-    ScopedSetting(std::string path, const std::string& value) : m_path(std::move(path))
-    {
-        m_old = ReadBytes(m_path);
-        m_ok = !m_old.empty() && static_cast<bool>(std::ofstream(m_path) << value);
-    }
-    ~ScopedSetting()
-    {
-        if (m_ok)
-            std::ofstream(m_path) << m_old;
-    }
-    bool Ok() const { return m_ok; }
-
-private:
-    std::string m_path, m_old;
-    bool m_ok = false;
-};
-
 // A watch of whole file systems far behind the changes made elsewhere on
 // them holds a bounded queue, in the kernel and in memory: past it the
 // overflow is told, the tree walked again, and watching goes on.

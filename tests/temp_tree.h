@@ -123,3 +123,23 @@ inline std::string ReadBytes(const std::string& path)
     std::ifstream in(path, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), {});
 }
+
+// A kernel setting under /proc/sys changed for a test and put back after.
+class ScopedSetting {
+public:
+    ScopedSetting(std::string path, const std::string& value) : m_path(std::move(path))
+    {
+        m_old = ReadBytes(m_path);
+        m_ok = !m_old.empty() && static_cast<bool>(std::ofstream(m_path) << value);
+    }
+    ~ScopedSetting()
+    {
+        if (m_ok)
+            std::ofstream(m_path) << m_old;
+    }
+    bool Ok() const { return m_ok; }
+
+private:
+    std::string m_path, m_old;
+    bool m_ok = false;
+};

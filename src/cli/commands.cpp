@@ -62,25 +62,6 @@ std::optional<CommandLine> ReadCommandLine(const std::vector<std::string>& words
     return std::nullopt;
 }
 
-std::optional<WatchBackend> ReadBackend(const Arguments& arguments, const std::string& command)
-{
-    const std::string name = arguments.Value("backend").value_or("auto");
-    if (name == "auto")
-        return WatchBackend::Automatic;
-    if (name == "fanotify")
-        return WatchBackend::WholeFileSystem;
-    if (name == "inotify")
-        return WatchBackend::PerFolder;
-    BadOption(command, "invalid argument '" + name + "' for '--backend'\nValid arguments are: auto, fanotify, inotify");
-    return std::nullopt;
-}
-
-CommandOption BackendOption()
-{
-    return {"backend", 0, "WAY", "auto (the default: whole file systems where allowed,\n"
-                                 "else a watch per folder), fanotify, inotify"};
-}
-
 int BadValue(const std::string& text)
 {
     std::fprintf(stderr, "%s\n", text.c_str());

@@ -2,7 +2,6 @@
 
 #include "cli/arguments.h"
 #include "core/walk_progress.h"
-#include "monitor/change_source.h"
 
 #include <optional>
 #include <string>
@@ -51,11 +50,6 @@ struct CommandLine {
 // help shown, or what is wrong said; `status` is then its exit status.
 std::optional<CommandLine> ReadCommandLine(const std::vector<std::string>& words, const CommandDescription& command,
                                            int& status);
-// The way to watch --backend names; nothing (said) when it names none.
-std::optional<WatchBackend> ReadBackend(const Arguments& arguments, const std::string& command);
-// The option that names it, for a command's table.
-CommandOption BackendOption();
-
 // Says a value's problem in the page's words; gives kBadInput.
 int BadValue(const std::string& text);
 

@@ -23,13 +23,13 @@ const cli::CommandDescription kIndex {
                "of folders in it (the find command's and the size/time page's) from it,\n"
                "until SIGINT, SIGTERM or SIGHUP.",
     .options = {
-        cli::BackendOption(),
         {"run-folder", 0, "DIR", "where the sockets are made (default /run/veskor-lumivo)"},
         {"state-folder", 0, "DIR", "where each index is kept while the command is not\n"
                                    "running (default /var/lib/veskor-lumivo)"},
     },
-    .notes = "The tree is walked once, then followed change by change (as the watch\n"
-             "command sees them); after lost changes it is walked again. Until it is\n"
+    .notes = "Needs root: the tree is walked once, then followed change by change on\n"
+             "the whole file systems it lies on (as the watch command sees them with\n"
+             "--backend=fanotify); after lost changes it is walked again. Until it is\n"
              "current, searches walk the tree as without an index. On a stop the index\n"
              "is saved; on a start it is loaded and the tree walked to bring in what\n"
              "changed meanwhile. Searches by access time always walk: reading a file\n"
@@ -51,9 +51,6 @@ int IndexCommand(const std::vector<std::string>& words)
     if (!line)
         return status;
     const Arguments& arguments = line->arguments;
-    const std::optional<WatchBackend> backend = cli::ReadBackend(arguments, "index");
-    if (!backend)
-        return cli::kBadInput;
     const std::string runFolder = arguments.Value("run-folder").value_or(kIndexRunFolder);
     const std::string stateFolder = arguments.Value("state-folder").value_or("/var/lib/veskor-lumivo");
     std::vector<std::string> trees;
@@ -79,7 +76,7 @@ int IndexCommand(const std::vector<std::string>& words)
     std::vector<std::thread> threads;
     for (const std::string& tree : trees) {
         LiveIndex& index = *indexes.emplace_back(
-            std::make_unique<LiveIndex>(tree, *backend, IndexSnapshotPath(stateFolder, tree)));
+            std::make_unique<LiveIndex>(tree, IndexSnapshotPath(stateFolder, tree)));
         threads.emplace_back([&, tree] {
             if (!ServeIndex(index, IndexSocketPath(runFolder, tree), stop, wake))
                 failed = true;

@@ -30,7 +30,8 @@ const cli::CommandDescription kWatch {
         {"no-rename", 0, nullptr, "leave out renames"},
         {"other", 0, nullptr, "also attribute changes (mode, owner, times, access)"},
         {"no-log", 0, nullptr, "write no daily log"},
-        cli::BackendOption(),
+        {"backend", 0, "WAY", "auto (the default: whole file systems where allowed,\n"
+                              "else a watch per folder), fanotify, inotify"},
     },
     .notes = "Columns: ID, 时间 (the day and time it was seen), 事件 (新增 added, 修改\n"
              "modified, 删除 deleted, 命名 renamed, 其他 another change), 路径 (the path;\n"
@@ -60,9 +61,15 @@ int WatchCommand(const std::vector<std::string>& words)
     std::string folder = line->folder;
     if (const auto problem = CheckFolderField(folder, "路径不正确，请选择正确的路径！", false))
         return cli::BadValue(problem->text);
-    const std::optional<WatchBackend> backend = cli::ReadBackend(arguments, "watch");
-    if (!backend)
-        return cli::kBadInput;
+    const std::string backendName = arguments.Value("backend").value_or("auto");
+    WatchBackend backend = WatchBackend::Automatic;
+    if (backendName == "fanotify")
+        backend = WatchBackend::WholeFileSystem;
+    else if (backendName == "inotify")
+        backend = WatchBackend::PerFolder;
+    else if (backendName != "auto")
+        return cli::BadOption("watch", "invalid argument '" + backendName
+                                           + "' for '--backend'\nValid arguments are: auto, fanotify, inotify");
     WatchSession::Settings settings;
     MonitorSwitches& switches = settings.switches;
     switches.m_add = !arguments.Has("no-add");
@@ -83,7 +90,7 @@ int WatchCommand(const std::vector<std::string>& words)
     // Fingerprints follow their rows in JSON only: the other forms keep the
     // export's lines.
     const bool fingerprints = output->OutputForm() == RowOutput::Form::Json;
-    WatchSession session(folder, *backend, fingerprints, settings, OperationLog::DefaultFolder(), clock);
+    WatchSession session(folder, backend, fingerprints, settings, OperationLog::DefaultFolder(), clock);
 
     // A signal ends the watch (RunJob waits for it); what the kernel had
     // queued before it is still listed and logged.

@@ -35,8 +35,8 @@ std::string Joined(const std::vector<std::string_view>& parts, size_t count)
 
 } // namespace
 
-LiveIndex::LiveIndex(std::string root, WatchBackend backend, std::string snapshot)
-    : m_root(std::move(root)), m_backend(backend), m_snapshot(std::move(snapshot))
+LiveIndex::LiveIndex(std::string root, std::string snapshot)
+    : m_root(std::move(root)), m_snapshot(std::move(snapshot))
 {
 }
 
@@ -63,7 +63,7 @@ bool LiveIndex::Run(const std::atomic<bool>& stop, const platform::WakeUp& wake)
         clock, [](ResultRow&) { return true; }, false);
     if (!tree.Open())
         return false;
-    const std::unique_ptr<ChangeSource> source = MakeChangeSource(m_backend, tree, wake);
+    const std::unique_ptr<ChangeSource> source = MakeChangeSource(WatchBackend::WholeFileSystem, tree, wake);
     if (!source)
         return false;
     source->Begin(stop);
@@ -111,6 +111,7 @@ void LiveIndex::Rebuild(const std::atomic<bool>& stop)
         FileIndex fresh;
         WalkProgress progress;
         FillIndex(m_root, fresh, FileIndex::kTop, stop, progress);
+        ++m_walks;
         std::lock_guard lock(m_mutex);
         m_index = std::move(fresh);
         TakeChanges();
@@ -154,6 +155,7 @@ void LiveIndex::Apply(const ResultRow& row)
     const std::string_view now = Below(path, root);
     if (row.kind == kFingerprint || now.empty())
         return;
+    qCDebug(lcIndex).noquote() << "change of kind" << row.kind << ShownPath(path);
     // The folders' own times change with what they hold.
     if (row.kind == kRenamed) {
         const std::string_view former = Below(row.FormerPath(), root);

@@ -11,15 +11,18 @@
 #include <string>
 
 // An index of a folder tree kept current from the monitor's stream of
-// changes: each change makes the index look again at the name it names
-// (a rename moves what it knows), so it ends as the tree is whatever order
+// changes to the whole file systems it lies on (a watch per folder can
+// place a change under a folder's former name when folders are renamed
+// fast): each change makes the index look again at the name it names (a
+// rename moves what it knows), so it ends as the tree is whatever order
 // the changes come in. After lost changes, and on start, the tree is
 // walked again; meanwhile the index is not current and answers nothing.
+// Needs the right to administer the system.
 class LiveIndex {
 public:
     // `root` ends in "/". `snapshot`: the file the index is kept in while
     // the program is not running ("" for none).
-    LiveIndex(std::string root, WatchBackend backend, std::string snapshot);
+    LiveIndex(std::string root, std::string snapshot);
 
     // Loads the snapshot, watches the tree, walks it to bring the index up
     // to date, and then follows its changes, until `stop` or `wake` is
@@ -36,6 +39,8 @@ public:
     bool IsCurrent() const { return m_current; }
     // Entries known, current or not.
     size_t Count();
+    // Walks of the tree so far: one at the start, one more after each loss.
+    int Walks() const { return m_walks; }
 
 private:
     void Rebuild(const std::atomic<bool>& stop);
@@ -48,11 +53,11 @@ private:
     void SaveSnapshot();
 
     const std::string m_root;
-    const WatchBackend m_backend;
     const std::string m_snapshot;
     std::mutex m_mutex; // the index, and reading the source
     FileIndex m_index;
     std::atomic<bool> m_current {false};
+    std::atomic<int> m_walks {0};
     std::atomic<bool> m_lost {false}; // changes were lost: walk again
     class WatchedTree* m_tree = nullptr;
     ChangeSource* m_source = nullptr;

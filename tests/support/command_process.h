@@ -55,6 +55,7 @@ public:
         }
     }
     void Signal(int number) { ::kill(m_pid, number); }
+    int Pid() const { return m_pid; }
     // The exit status; -1 when ended by a signal.
     int Wait()
     {

@@ -1,0 +1,434 @@
+#include "command_process.h"
+#include "random_changes.h"
+#include "core/name_filter.h"
+#include "index/file_index.h"
+#include "index/index_protocol.h"
+#include "index/index_query.h"
+#include "index/index_service.h"
+#include "index/live_index.h"
+#include "index/size_time_search.h"
+#include "platform/file_write.h"
+#include "platform/local_socket.h"
+#include "size_time/size_time_walk.h"
+#include "temp_tree.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/socket.h>
+#include <sys/un.h>
+
+#include <chrono>
+#include <filesystem>
+#include <random>
+#include <sstream>
+#include <set>
+#include <thread>
+#include <tuple>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// A row as both answers must give it: path, kind, size, time, inode.
+using Row = std::tuple<std::string, int, int64_t, int64_t, uint64_t>;
+using Rows = std::set<Row>;
+
+Row RowOf(const ResultRow& row)
+{
+    return {row.Path(), row.kind, row.number, row.time, row.id.inode};
+}
+
+// Every file by created time, and every file and folder (a name part that
+// every name holds) by modified time: folders' times change with what they
+// hold.
+std::vector<SizeTimeCriteria> Searches(const std::string& root)
+{
+    SizeTimeCriteria files;
+    files.m_path = root + "/";
+    files.filter = DeriveFilter("*.*");
+    SizeTimeCriteria everything = files;
+    everything.filter = {"", false};
+    everything.m_timeKind = 1;
+    return {files, everything};
+}
+
+Rows Walked(const SizeTimeCriteria& criteria)
+{
+    RowQueue queue;
+    {
+        RowSink sink(queue);
+        std::atomic<bool> stop {false};
+        WalkProgress progress;
+        WalkSizeTime(criteria, stop, progress, sink);
+    }
+    Rows rows;
+    for (const ResultRow& row : queue.Take())
+        rows.insert(RowOf(row));
+    return rows;
+}
+
+// Shows what one side has and the other lacks.
+std::string Difference(const Rows& expected, const Rows& actual)
+{
+    std::string text;
+    int shown = 0;
+    for (const auto& [rows, other, label] :
+         {std::tuple {&expected, &actual, "only walked: "}, std::tuple {&actual, &expected, "only indexed: "}})
+        for (const Row& row : *rows)
+            if (!other->count(row) && shown++ < 12)
+                text += label + std::get<0>(row) + " size " + std::to_string(std::get<2>(row)) + " time "
+                    + std::to_string(std::get<3>(row)) + "\n";
+    return text;
+}
+
+// A LiveIndex running on a thread of its own while it lives.
+class RunningIndex {
+public:
+    explicit RunningIndex(const std::string& root, const std::string& snapshot = {})
+        : m_index(root + "/", snapshot)
+    {
+        m_thread = std::thread([this] { m_watched = m_index.Run(m_stop, m_wake); });
+    }
+    ~RunningIndex() { Stop(); }
+    void Stop()
+    {
+        if (!m_thread.joinable())
+            return;
+        m_stop = true;
+        m_wake.Raise();
+        m_thread.join();
+    }
+    bool WaitCurrent()
+    {
+        for (int i = 0; i < 3000 && !m_index.IsCurrent(); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        return m_index.IsCurrent();
+    }
+    LiveIndex& Index() { return m_index; }
+    bool Watched() const { return m_watched; }
+
+    // The rows the index gives for `criteria`, with its changes brought in.
+    Rows Query(const SizeTimeCriteria& criteria)
+    {
+        Rows rows;
+        const bool current = m_index.Read([&](FileIndex& index, const std::string&) {
+            QueryIndex(index, FileIndex::kTop, criteria, [](FileIndex::Id, const std::string&) { return true; },
+                       [&](const IndexRow& row) {
+                           rows.insert({criteria.m_path + row.folder + std::string(row.name)
+                                            + (row.kind == kFolderRow ? "/" : ""),
+                                        row.kind, row.kind == kFolderRow ? 0 : static_cast<int64_t>(row.size),
+                                        row.time, row.id.inode});
+                       });
+        });
+        EXPECT_TRUE(current) << "the index is not current";
+        return rows;
+    }
+
+private:
+    LiveIndex m_index;
+    std::atomic<bool> m_stop {false};
+    platform::WakeUp m_wake;
+    std::thread m_thread;
+    bool m_watched = false;
+};
+
+void ExpectSameAsWalk(RunningIndex& running, const std::string& root, const std::string& when)
+{
+    for (const SizeTimeCriteria& criteria : Searches(root)) {
+        const Rows walked = Walked(criteria);
+        const Rows indexed = running.Query(criteria);
+        EXPECT_EQ(walked, indexed) << when << "\n" << Difference(walked, indexed);
+    }
+}
+
+class LiveIndexTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        SKIP_UNLESS_ROOT(); // watching whole file systems
+        root = t.Root();
+        RandomChanges(root, 99, 400);
+    }
+
+    TempTree t;
+    std::string root;
+};
+
+// After random changes, the index gives what a fresh walk gives, on
+// several seeds.
+TEST_F(LiveIndexTest, GivesWhatAWalkGivesAfterRandomChanges)
+{
+    RunningIndex running(root);
+    ASSERT_TRUE(running.WaitCurrent());
+    ExpectSameAsWalk(running, root, "as built");
+    for (unsigned seed : {1u, 2u, 3u}) {
+        RandomChanges(root, seed, 3000);
+        ExpectSameAsWalk(running, root, "seed " + std::to_string(seed));
+    }
+    EXPECT_EQ(1, running.Index().Walks());
+}
+
+// Changes made while the index cannot read them overflow the kernel's
+// queue: the tree is walked again, and the index ends as the tree is.
+TEST_F(LiveIndexTest, WalksAgainAfterAnOverflow)
+{
+    SKIP_UNLESS_ROOT(); // the kernel's limits
+    std::optional<RunningIndex> running;
+    {
+        ScopedSetting queue("/proc/sys/fs/fanotify/max_queued_events", "64");
+        if (!queue.Ok())
+            GTEST_SKIP() << "cannot change the kernel's queue limit here";
+        running.emplace(root);
+        ASSERT_TRUE(running->WaitCurrent());
+    }
+    // Made while the index is held: its reader waits; past what is kept in
+    // memory (a fanotify reader keeps up to 16384) the kernel's queue fills.
+    ASSERT_TRUE(running->Index().Read([&](FileIndex&, const std::string&) {
+        RandomChanges(root, 7, 2000);
+        t.Folder("many");
+        for (int i = 0; i < 20000; ++i)
+            ::close(::creat((root + "/many/m" + std::to_string(i)).c_str(), 0644));
+    }));
+    for (int i = 0; i < 3000 && running->Index().Walks() < 2; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_GE(running->Index().Walks(), 2);
+    ASSERT_TRUE(running->WaitCurrent());
+    RandomChanges(root, 8, 1000);
+    ExpectSameAsWalk(*running, root, "after the overflow");
+}
+
+// Stopped, the index is saved; started again, it is loaded, and what was
+// changed meanwhile is in it before it answers.
+TEST_F(LiveIndexTest, RestartBringsInWhatChangedWhileStopped)
+{
+    const std::string snapshot = t / "index.snapshot";
+    TempTree tree;
+    RandomChanges(tree.Root(), 5, 1000);
+    {
+        RunningIndex first(tree.Root(), snapshot);
+        ASSERT_TRUE(first.WaitCurrent());
+        RandomChanges(tree.Root(), 6, 500);
+        first.Query(Searches(tree.Root())[0]);
+    }
+    FileIndex saved;
+    ASSERT_TRUE(saved.Load(ReadBytes(snapshot)));
+    EXPECT_GT(saved.Count(), 0u);
+    RandomChanges(tree.Root(), 7, 2000);
+    RunningIndex second(tree.Root(), snapshot);
+    ASSERT_TRUE(second.WaitCurrent());
+    ExpectSameAsWalk(second, tree.Root(), "after the restart");
+}
+
+// A snapshot is read only when whole and sound: a damaged one is refused,
+// never followed out of its bounds or round a cycle.
+TEST(FileIndexTest, DamagedSnapshotsAreRefused)
+{
+    FileIndex index;
+    platform::FolderEntry entry;
+    entry.name = "a";
+    entry.id.type = S_IFDIR;
+    const FileIndex::Id a = index.Put(FileIndex::kTop, entry);
+    entry.name = "b.txt";
+    entry.id.type = S_IFREG;
+    index.Put(a, entry);
+    const std::string good = index.Save();
+    ASSERT_TRUE(FileIndex().Load(good));
+
+    const size_t header = 32;
+    const size_t entrySize = sizeof(FileIndex::Entry);
+    auto with = [&](size_t at, uint32_t value) {
+        std::string bytes = good;
+        std::memcpy(bytes.data() + at, &value, sizeof value);
+        return bytes;
+    };
+    const size_t parentOfB = header + 2 * entrySize + offsetof(FileIndex::Entry, parent);
+    const size_t parentOfA = header + entrySize + offsetof(FileIndex::Entry, parent);
+    const struct {
+        const char* what;
+        std::string bytes;
+    } damaged[] = {
+        {"empty", ""},
+        {"cut short", good.substr(0, good.size() - 1)},
+        {"longer", good + "x"},
+        {"another magic", with(0, 0x58494c57)},
+        {"a name beyond the pool", with(header + 2 * entrySize + offsetof(FileIndex::Entry, nameAt), 1000)},
+        {"a parent beyond the entries", with(parentOfB, 77)},
+        {"a parent that is a file", with(parentOfA, 2)},
+        {"its own parent", with(parentOfA, 1)},
+        {"entry count beyond the bytes", with(8, 1000000)},
+    };
+    for (const auto& [what, bytes] : damaged) {
+        FileIndex loaded;
+        EXPECT_FALSE(loaded.Load(bytes)) << what;
+        EXPECT_EQ(0u, loaded.Count()) << what;
+    }
+}
+
+// An answer is read only when whole and well formed.
+TEST(IndexProtocolTest, CutOrDamagedAnswersAreRefused)
+{
+    AnswerWriter writer(AnswerStatus::Answered);
+    const std::string folder = "sub/";
+    writer.Add({folder, "a.php", kFileRow, 10, 1234, {}});
+    writer.AddRefused("secret/");
+    const std::string whole = writer.Finish();
+    const auto answer = DecodeAnswer(whole, "/srv/");
+    ASSERT_TRUE(answer);
+    ASSERT_EQ(1u, answer->rows.size());
+    EXPECT_EQ("/srv/sub/a.php", answer->rows[0].Path());
+    EXPECT_EQ(std::vector<std::string> {"/srv/secret/"}, answer->refused);
+    for (size_t size = 0; size < whole.size(); ++size)
+        EXPECT_FALSE(DecodeAnswer(whole.substr(0, size), "/srv/")) << size;
+    for (const std::string& badFolder : {std::string("../"), std::string("/etc/"), std::string("a//"), std::string("a/../"), std::string("a\0b/", 4)}) {
+        AnswerWriter bad(AnswerStatus::Answered);
+        bad.Add({badFolder, "x", kFileRow, 1, 1, {}});
+        EXPECT_FALSE(DecodeAnswer(bad.Finish(), "/srv/")) << badFolder;
+    }
+    for (const char* badName : {"", ".", "..", "a/b"}) {
+        AnswerWriter bad(AnswerStatus::Answered);
+        bad.Add({folder, badName, kFileRow, 1, 1, {}});
+        EXPECT_FALSE(DecodeAnswer(bad.Finish(), "/srv/")) << badName;
+    }
+}
+
+// The service, as the commands meet it.
+class IndexServiceTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        SKIP_UNLESS_ROOT(); // a root-owned socket folder, other accounts
+        t.Folder("open");
+        t.File("open/a.php", "12345");
+        t.Folder("private");
+        t.File("private/secret.php");
+        t.Folder("private/deeper");
+        t.File("private/deeper/more.php");
+        t.Folder("passage");
+        t.Folder("passage/readable");
+        t.File("passage/readable/found-by-name-only.php");
+        ::chmod((t / "private").c_str(), 0700);
+        ::chmod((t / "passage").c_str(), 0711);
+        ::chmod(t.Root().c_str(), 0755);
+        root = t.Root();
+        ASSERT_TRUE(platform::MakeFolder(kIndexRunFolder, {0755, std::nullopt}));
+        socket = IndexSocketPath(kIndexRunFolder, root + "/");
+        index.emplace(root + "/", "");
+        threads.emplace_back([this] { index->Run(stop, wake); });
+        threads.emplace_back([this] { ServeIndex(*index, socket, stop, wake); });
+        for (int i = 0; i < 1000 && !(index->IsCurrent() && Exists(socket)); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        ASSERT_TRUE(index->IsCurrent());
+    }
+    void TearDown() override
+    {
+        stop = true;
+        wake.Raise();
+        for (std::thread& thread : threads)
+            thread.join();
+    }
+
+    // The command's output, errors and status, run as `account`.
+    struct Run {
+        std::string out, err;
+        int status;
+    };
+    Run Find(const std::vector<std::string>& words, const std::string& user, const std::string& group)
+    {
+        const std::vector<std::string> program {"/usr/bin/setpriv", "--reuid=" + user, "--regid=" + group,
+                                                "--init-groups", VSK_COMMAND, "find"};
+        CommandProcess process(program, words, outputs / "out", outputs / "err");
+        const int status = process.Wait();
+        return {RowsOf(ReadBytes(outputs / "out")), ReadBytes(outputs / "err"), status};
+    }
+    // The lines without their ID, in order: the index gives each folder's
+    // entries in name order, a walk as the folder lists them.
+    static std::string RowsOf(const std::string& out)
+    {
+        std::set<std::string> lines;
+        std::istringstream in(out);
+        for (std::string line; std::getline(in, line);)
+            lines.insert(line.substr(line.find('\t') + 1));
+        std::string rows;
+        for (const std::string& line : lines)
+            rows += line + "\n";
+        return rows;
+    }
+
+    TempTree t;
+    TempTree outputs;
+    std::string root, socket;
+    std::optional<LiveIndex> index;
+    std::atomic<bool> stop {false};
+    platform::WakeUp wake;
+    std::vector<std::thread> threads;
+};
+
+// Another account learns from the index only what it could list itself:
+// the same rows, the same folders named as not listed, the same status as
+// its own walk; root sees all.
+TEST_F(IndexServiceTest, AnAccountSeesOnlyWhatItCouldListItself)
+{
+    for (const auto& [user, group] : {std::pair {"nobody", "nogroup"}, std::pair {"root", "root"}}) {
+        const Run indexed = Find({root}, user, group);
+        const Run walked = Find({"--no-index", root}, user, group);
+        EXPECT_EQ(walked.out, indexed.out) << user;
+        EXPECT_EQ(walked.status, indexed.status) << user;
+        const bool root = std::string(user) == "root";
+        EXPECT_EQ(root, indexed.out.find("secret.php") != std::string::npos) << user;
+        EXPECT_EQ(root, indexed.out.find("found-by-name-only") != std::string::npos) << user;
+        EXPECT_NE(std::string::npos, indexed.out.find("a.php")) << user;
+    }
+    const Run indexed = Find({root}, "nobody", "nogroup");
+    EXPECT_NE(std::string::npos, indexed.err.find(root + "/private: Permission denied")) << indexed.err;
+    EXPECT_NE(std::string::npos, indexed.err.find(root + "/passage: Permission denied")) << indexed.err;
+}
+
+// Hostile or broken clients end alone: the service answers the next.
+TEST_F(IndexServiceTest, BadClientsNeverStopTheService)
+{
+    auto connect = [&] {
+        platform::UniqueFd fd = platform::ConnectTrusted(socket);
+        EXPECT_TRUE(fd.IsOpen());
+        return fd;
+    };
+    auto answerOf = [&](const std::string& bytes) {
+        const platform::UniqueFd fd = connect();
+        platform::LimitWaits(fd.Get(), 10000);
+        platform::SendAll(fd.Get(), bytes);
+        ::shutdown(fd.Get(), SHUT_WR);
+        std::string answer;
+        platform::ReceiveAll(fd.Get(), answer);
+        return answer;
+    };
+    auto framed = [](const std::string& request) {
+        const auto size = static_cast<uint32_t>(request.size());
+        return std::string(reinterpret_cast<const char*>(&size), sizeof size) + request;
+    };
+    SizeTimeCriteria byAccess = Searches(root)[0];
+    byAccess.m_timeKind = 2;
+    const std::string malformed = AnswerWriter(AnswerStatus::Malformed).Finish();
+    const struct {
+        const char* what;
+        std::string bytes;
+        std::string answer;
+    } clients[] = {
+        {"too long", framed(std::string(kMostRequestBytes + 1, 'x')), malformed},
+        {"garbage", framed("garbage"), malformed},
+        {"a folder out of the tree", framed(EncodeRequest(Searches(root)[0], "../")), malformed},
+        {"by access time", framed(EncodeRequest(byAccess, "")), malformed},
+        {"cut short", framed(EncodeRequest(Searches(root)[0], "")).substr(0, 20), ""},
+        {"nothing", "", ""},
+    };
+    // One that connects and then says nothing holds a thread of its own.
+    const platform::UniqueFd silent = connect();
+    for (const auto& [what, bytes, expected] : clients)
+        EXPECT_EQ(expected, answerOf(bytes)) << what;
+    RowQueue queue;
+    RowSink sink(queue);
+    WalkProgress progress;
+    EXPECT_TRUE(AskIndex(Searches(root)[0], progress, sink));
+    sink.Flush();
+    EXPECT_EQ(4u, queue.Take().size());
+}
+
+} // namespace
