@@ -11,7 +11,7 @@ constexpr uint8_t kFolderType = S_IFDIR >> 12;
 constexpr size_t kMostDevices = 255; // past it, ids carry device 0 and a deletion refuses them
 
 // The snapshot: a header, then the columns as they lie in memory.
-constexpr char kMagic[8] = {'V', 'L', 'I', 'X', '0', '0', '0', '1'};
+constexpr char kMagic[8] = {'V', 'L', 'I', 'X', '0', '0', '0', '2'};
 struct Header {
     char magic[8];
     uint64_t entries;
@@ -33,8 +33,18 @@ FileIndex::FileIndex()
 platform::FileId FileIndex::IdOf(Id id) const
 {
     const Entry& e = m_entries[id];
-    return {e.device < m_devices.size() ? m_devices[e.device] : 0, static_cast<uint32_t>(e.type) << 12, e.inode,
-            e.bornNs};
+    return {e.device < m_devices.size() ? m_devices[e.device] : 0, static_cast<uint32_t>(e.type & ~kBorn) << 12,
+            e.inode, (e.type & kBorn) ? e.born : 0};
+}
+
+TimeValue FileIndex::Created(Id id) const
+{
+    const Entry& e = m_entries[id];
+    if (!(e.type & kBorn))
+        return e.born;
+    constexpr int64_t kNs = 1000000000;
+    const int64_t seconds = e.born / kNs - (e.born % kNs < 0);
+    return FileTimeToSeconds({seconds, static_cast<uint32_t>(e.born - seconds * kNs)});
 }
 
 const std::vector<FileIndex::Id>& FileIndex::Children(Id folder)
@@ -115,6 +125,56 @@ void FileIndex::SealAll()
             Seal(id);
 }
 
+void FileIndex::Renumber()
+{
+    SealAll();
+    std::vector<Entry> entries;
+    entries.reserve(m_count + 1);
+    entries.push_back(m_entries[kTop]);
+    // Each folder's entries get consecutive numbers, then each sub-folder's
+    // in turn: a level per folder, no recursion.
+    std::vector<std::vector<Id>> children(1);
+    struct Level {
+        Id from;   // its old number
+        Id to;     // its new one
+        size_t next;
+    };
+    std::vector<Level> levels {{kTop, kTop, 0}};
+    entries[kTop].children = 0;
+    while (!levels.empty()) {
+        Level& level = levels.back();
+        const std::vector<Id>& old = m_children[m_entries[level.from].children];
+        if (level.next == 0 && !old.empty()) {
+            std::vector<Id>& made = children[entries[level.to].children];
+            made.reserve(old.size());
+            for (Id child : old) {
+                made.push_back(static_cast<Id>(entries.size()));
+                entries.push_back(m_entries[child]);
+                entries.back().parent = level.to;
+                entries.back().children = kNone;
+            }
+        }
+        if (level.next == old.size()) {
+            levels.pop_back();
+            continue;
+        }
+        const size_t at = level.next++;
+        const Id from = old[at];
+        if (m_entries[from].children == kNone)
+            continue;
+        const Id to = children[entries[level.to].children][at];
+        entries[to].children = static_cast<Id>(children.size());
+        children.emplace_back();
+        levels.push_back({from, to, 0});
+    }
+    m_entries = std::move(entries);
+    m_children = std::move(children);
+    m_sorted.assign(m_children.size(), true);
+    m_freeEntries.clear();
+    m_freeSlots.clear();
+    CompactNames();
+}
+
 FileIndex::Id FileIndex::NewEntry(Id folder, const platform::FolderEntry& entry)
 {
     Id id;
@@ -149,13 +209,11 @@ void FileIndex::Fill(Entry& at, const platform::FolderEntry& entry)
             m_sorted.push_back(true);
         }
     }
-    at.type = type;
+    at.type = type | (entry.id.bornNs != 0 ? kBorn : 0);
     at.size = entry.size;
     at.inode = entry.id.inode;
-    at.bornNs = entry.id.bornNs;
-    at.created = FileTimeToSeconds(entry.created);
+    at.born = entry.id.bornNs != 0 ? entry.id.bornNs : FileTimeToSeconds(entry.created);
     at.modified = FileTimeToSeconds(entry.modified);
-    at.accessed = FileTimeToSeconds(entry.accessed);
     const auto device = std::find(m_devices.begin(), m_devices.end(), entry.id.device);
     if (device != m_devices.end())
         at.device = static_cast<uint8_t>(device - m_devices.begin());
@@ -307,20 +365,20 @@ bool FileIndex::Load(std::string_view bytes)
         }
         if (uint64_t(at.nameAt) + at.nameSize > header.namesSize || (at.device >= header.devices && at.device != kMostDevices))
             return false;
-        if (at.type == kFolderType) {
+        if ((at.type & ~kBorn) == kFolderType) {
             at.children = static_cast<Id>(loaded.m_children.size());
             loaded.m_children.emplace_back();
             loaded.m_sorted.push_back(false);
         }
     }
     Entry& top = loaded.m_entries[kTop];
-    if (top.type != kFolderType || top.parent != kNone)
+    if ((top.type & ~kBorn) != kFolderType || top.parent != kNone)
         return false;
     for (Id id = 1; id < header.entries; ++id) {
         const Entry& at = loaded.m_entries[id];
         if (at.type == 0)
             continue;
-        if (at.parent >= header.entries || loaded.m_entries[at.parent].type != kFolderType || at.nameSize == 0)
+        if (at.parent >= header.entries || !loaded.IsFolder(at.parent) || at.nameSize == 0)
             return false;
         loaded.m_children[loaded.m_entries[at.parent].children].push_back(id);
         ++loaded.m_count;
@@ -340,7 +398,7 @@ bool FileIndex::Load(std::string_view bytes)
     }
     if (reached != loaded.m_count)
         return false;
-    loaded.SealAll();
+    loaded.Renumber();
     *this = std::move(loaded);
     return true;
 }

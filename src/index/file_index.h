@@ -9,11 +9,11 @@
 #include <vector>
 
 // Every entry below one folder, as a size/time search needs it: name,
-// folder, kind, size, the three times and what it is (its FileId). Kept in
-// columns of fixed size with the names in one pool, so a million entries
-// cost about 80 bytes each; each folder's entries are kept sorted by name
-// for the live updates to find them. Not safe for use by several threads
-// at once: its owner locks.
+// folder, kind, size, the created and modified times and what it is (its
+// FileId); not the access time, which reading a file changes unreported.
+// Kept in entries of 48 bytes with the names in one pool; each folder's
+// entries are kept sorted by name for the live updates to find them. Not
+// safe for use by several threads at once: its owner locks.
 class FileIndex {
 public:
     using Id = uint32_t;
@@ -23,22 +23,25 @@ public:
     struct Entry {
         uint64_t size = 0;
         uint64_t inode = 0;
-        int64_t bornNs = 0;
-        TimeValue created = 0; // as the walk compares them (FileTimeToSeconds)
-        TimeValue modified = 0;
-        TimeValue accessed = 0;
+        // The birth time in ns where the file system keeps one (kBorn in
+        // `type`), else the created time as the walk compares it.
+        int64_t born = 0;
+        TimeValue modified = 0; // as the walk compares it (FileTimeToSeconds)
         Id parent = kNone;
         Id children = kNone; // a folder's slot in m_children
         uint32_t nameAt = 0;
         uint16_t nameSize = 0;
-        uint8_t type = 0;   // the S_IFMT bits >> 12; 0 for a free entry
+        uint8_t type = 0;   // the S_IFMT bits >> 12, and kBorn; 0 for a free entry
         uint8_t device = 0; // in m_devices
     };
+    static constexpr uint8_t kBorn = 0x80;
 
     FileIndex();
 
-    bool IsFolder(Id id) const { return m_entries[id].type == (S_IFDIR >> 12); }
+    bool IsFolder(Id id) const { return (m_entries[id].type & ~kBorn) == (S_IFDIR >> 12); }
     const Entry& At(Id id) const { return m_entries[id]; }
+    // The created time as the walk compares it.
+    TimeValue Created(Id id) const;
     std::string_view Name(Id id) const { return {m_names.data() + m_entries[id].nameAt, m_entries[id].nameSize}; }
     platform::FileId IdOf(Id id) const;
     // Entries below the top.
@@ -61,6 +64,10 @@ public:
     // Sorts what Append added to `folder`, or to every folder.
     void Seal(Id folder);
     void SealAll();
+    // Sorts every folder and numbers the entries again in the order a
+    // search goes through them (depth first, by name), so a search reads
+    // them one after the other. Ids given out before mean nothing after.
+    void Renumber();
     // Forgets `id` and everything below it.
     void Remove(Id id);
     // `id` is now `name` in `folder`, with what it holds; what was there

@@ -35,7 +35,7 @@ void QueryIndex(FileIndex& index, FileIndex::Id start, const SizeTimeCriteria& c
         const FileIndex::Id id = children[level.next++];
         const FileIndex::Entry& entry = index.At(id);
         const bool isFolder = index.IsFolder(id);
-        const TimeValue t = criteria.m_timeKind == 1 ? entry.modified : entry.created;
+        const TimeValue t = criteria.m_timeKind == 1 ? entry.modified : index.Created(id);
         const std::string_view name = index.Name(id);
         if (const auto kind = SizeTimeRowOf(criteria, name, isFolder, entry.size, t))
             take({folder, name, *kind, entry.size, t, index.IdOf(id)});

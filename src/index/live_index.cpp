@@ -6,6 +6,7 @@
 #include "platform/file_read.h"
 #include "platform/file_write.h"
 #include "platform/fs_path.h"
+#include "platform/system_info.h"
 
 #include <fcntl.h>
 
@@ -111,11 +112,13 @@ void LiveIndex::Rebuild(const std::atomic<bool>& stop)
         FileIndex fresh;
         WalkProgress progress;
         FillIndex(m_root, fresh, FileIndex::kTop, stop, progress);
+        fresh.Renumber();
         ++m_walks;
         std::lock_guard lock(m_mutex);
         m_index = std::move(fresh);
         TakeChanges();
         if (!m_lost) {
+            platform::ReleaseFreeMemory(); // what the walk's threads held
             m_current = !stop;
             qCInfo(lcIndex).noquote() << "indexed" << ShownPath(m_root) << ":" << m_index.Count() << "entries";
             return;

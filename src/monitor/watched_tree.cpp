@@ -156,7 +156,11 @@ void WatchedTree::Scan(const FolderRef& start, ScanKind kind, const WatchFolder&
         Level level {place, {}, listing.Id(), platform::Duplicate(listing.Fd()),
                      kind == ScanKind::NewFolder || (kind == ScanKind::Rescan && !known)};
         platform::FolderEntry entry;
-        while (!stop && listing.Next(entry)) {
+        // Where nothing is listed as added, only folders matter: the others
+        // are passed over by the type the listing gives, not described.
+        static const platform::FolderListing::NameTest kOnlyFolders = [](const char*) { return false; };
+        const platform::FolderListing::NameTest& describe = level.report ? platform::FolderListing::NameTest() : kOnlyFolders;
+        while (!stop && listing.Next(entry, describe)) {
             if (entry.error)
                 continue; // not searchable: nothing below it can be watched
             if (level.report) {

@@ -3,6 +3,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <malloc.h>
 #include <sys/resource.h>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -144,6 +145,11 @@ std::string ProcessExecutable(int pid)
     char target[4096];
     const ssize_t size = ::readlink(link.c_str(), target, sizeof target);
     return size > 0 && static_cast<size_t>(size) < sizeof target ? std::string(target, static_cast<size_t>(size)) : std::string();
+}
+
+void ReleaseFreeMemory()
+{
+    ::malloc_trim(0);
 }
 
 } // namespace platform

@@ -13,6 +13,9 @@ std::string ProgramPath();
 // Raises this process's soft limit of open files to its hard limit, as
 // long-running services do: watching a large tree needs many.
 void RaiseOpenFileLimit();
+// Gives the memory freed by every thread back to the system (malloc_trim):
+// after a walk, its threads' freed buffers would stay resident.
+void ReleaseFreeMemory();
 
 // Whether standard output is a terminal.
 bool OutputIsTerminal();

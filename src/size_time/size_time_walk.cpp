@@ -17,9 +17,14 @@ bool NameMatches(const SizeTimeCriteria& c, std::string_view name)
     const DerivedFilter& f = c.filter;
     if (f.m_extensionMatch && f.m_match.empty())
         return true;
-    const std::string lower = LowerAscii(name);
-    return f.m_extensionMatch ? MatchExtension(lower, f.m_match)
-                         : lower.find(f.m_match) != std::string::npos;
+    if (f.m_extensionMatch) {
+        // Only the extension is lowered: most names are tested by type, and
+        // most fail on its length alone.
+        const size_t dot = name.rfind('.');
+        const std::string_view extension = dot == std::string_view::npos ? name : name.substr(dot);
+        return extension.size() == f.m_match.size() && MatchExtension(LowerAscii(extension), f.m_match);
+    }
+    return LowerAscii(name).find(f.m_match) != std::string::npos;
 }
 
 // A folder row needs a name-part match and, with a time limit, a time in
@@ -33,9 +38,7 @@ bool FolderListed(const SizeTimeCriteria& c, std::string_view name, TimeValue t)
 
 bool FileListed(const SizeTimeCriteria& c, std::string_view name, uint64_t size, TimeValue t)
 {
-    if (!NameMatches(c, name) || t == 0)
-        return false;
-    if (!c.m_noTimeLimit && (t < c.m_from || t > c.m_to))
+    if (t == 0 || (!c.m_noTimeLimit && (t < c.m_from || t > c.m_to)) || !NameMatches(c, name))
         return false;
     if (!c.m_noSizeLimit) {
         const int64_t kb = SizeInKB(size);
