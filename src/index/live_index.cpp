@@ -10,6 +10,9 @@
 
 #include <fcntl.h>
 
+#include <thread>
+#include <utility>
+
 namespace {
 
 // A snapshot larger than this is not read (4 GiB: 50 million entries).
@@ -67,14 +70,15 @@ bool LiveIndex::Run(const std::atomic<bool>& stop, const platform::WakeUp& wake)
     const std::unique_ptr<ChangeSource> source = MakeChangeSource(WatchBackend::WholeFileSystem, tree, wake);
     if (!source)
         return false;
-    source->Begin(stop);
-    {
+    // The changes made from here on wait in the queue. The first walk goes
+    // on while the watcher learns the tree's folders.
+    Rebuild(stop, [&] {
+        source->Begin(stop);
         std::lock_guard lock(m_mutex);
         m_tree = &tree;
         m_source = source.get();
         m_stop = &stop;
-    }
-    Rebuild(stop);
+    });
     using Batch = ChangeSource::Batch;
     while (!stop && watching) {
         const Batch batch = source->WaitForChanges();
@@ -101,7 +105,7 @@ bool LiveIndex::Run(const std::atomic<bool>& stop, const platform::WakeUp& wake)
     return true;
 }
 
-void LiveIndex::Rebuild(const std::atomic<bool>& stop)
+void LiveIndex::Rebuild(const std::atomic<bool>& stop, std::function<void()> meanwhile)
 {
     // Walked without the lock, into an index of its own; the changes made
     // meanwhile wait in the queue and are brought in after.
@@ -110,9 +114,14 @@ void LiveIndex::Rebuild(const std::atomic<bool>& stop)
     while (!stop) {
         m_lost = false;
         FileIndex fresh;
-        WalkProgress progress;
-        FillIndex(m_root, fresh, FileIndex::kTop, stop, progress);
-        fresh.Renumber();
+        std::thread walk([&] {
+            WalkProgress progress;
+            FillIndex(m_root, fresh, FileIndex::kTop, stop, progress);
+            fresh.Renumber();
+        });
+        if (meanwhile)
+            std::exchange(meanwhile, nullptr)();
+        walk.join();
         ++m_walks;
         std::lock_guard lock(m_mutex);
         m_index = std::move(fresh);

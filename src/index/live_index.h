@@ -43,7 +43,10 @@ public:
     int Walks() const { return m_walks; }
 
 private:
-    void Rebuild(const std::atomic<bool>& stop);
+    // Walks the tree into a new index and takes it, with the changes made
+    // meanwhile; again while changes were lost. `meanwhile` is done while
+    // the first walk goes on.
+    void Rebuild(const std::atomic<bool>& stop, std::function<void()> meanwhile = {});
     void TakeChanges(); // under m_mutex
     void Apply(const ResultRow& row);
     void Refresh(std::string_view relative);
