@@ -275,7 +275,8 @@ TEST(IndexProtocolTest, CutOrDamagedAnswersAreRefused)
     const auto answer = DecodeAnswer(whole, "/srv/");
     ASSERT_TRUE(answer);
     ASSERT_EQ(1u, answer->rows.size());
-    EXPECT_EQ("/srv/sub/a.php", answer->rows[0].Path());
+    ASSERT_EQ(1u, answer->rows[0].size());
+    EXPECT_EQ("/srv/sub/a.php", answer->rows[0][0].Path());
     EXPECT_EQ(std::vector<std::string> {"/srv/secret/"}, answer->refused);
     for (size_t size = 0; size < whole.size(); ++size)
         EXPECT_FALSE(DecodeAnswer(whole.substr(0, size), "/srv/")) << size;
@@ -397,7 +398,9 @@ TEST_F(IndexServiceTest, BadClientsNeverStopTheService)
         platform::SendAll(fd.Get(), bytes);
         ::shutdown(fd.Get(), SHUT_WR);
         std::string answer;
-        platform::ReceiveAll(fd.Get(), answer);
+        char piece[4096];
+        for (ssize_t got; (got = ::recv(fd.Get(), piece, sizeof piece, 0)) > 0;)
+            answer.append(piece, static_cast<size_t>(got));
         return answer;
     };
     auto framed = [](const std::string& request) {

@@ -63,6 +63,12 @@ void RowSink::Add(ResultRow&& row)
         Flush();
 }
 
+void RowSink::AddBatch(std::vector<ResultRow>&& batch)
+{
+    Flush();
+    m_queue.Push(batch);
+}
+
 void RowSink::FlushIfDue()
 {
     if (!m_batch.empty() && m_now() - m_firstWaiting >= kMaxWait)

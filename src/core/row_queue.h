@@ -49,6 +49,8 @@ public:
     ~RowSink() { Flush(); }
 
     void Add(ResultRow&& row);
+    // Passes on what waits, then `batch` whole.
+    void AddBatch(std::vector<ResultRow>&& batch);
     // Passes on what waits and wakes the taker, also when nothing waits.
     void Nudge();
     // Passes on what waits if it has waited a while; cheap to call often.

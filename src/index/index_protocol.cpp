@@ -132,7 +132,17 @@ bool DecodeRequest(std::string_view bytes, SizeTimeCriteria& c, std::string& rel
 AnswerWriter::AnswerWriter(AnswerStatus status)
 {
     m_bytes.append(kAnswerMagic, sizeof kAnswerMagic);
+    Put(m_bytes, uint64_t(0)); // the size, once known
     Put(m_bytes, static_cast<uint8_t>(status));
+}
+
+std::optional<uint64_t> AnswerSize(std::string_view header)
+{
+    uint64_t size = 0;
+    if (header.size() != kAnswerHeaderBytes || std::memcmp(header.data(), kAnswerMagic, sizeof kAnswerMagic) != 0)
+        return std::nullopt;
+    std::memcpy(&size, header.data() + sizeof kAnswerMagic, sizeof size);
+    return size;
 }
 
 void AnswerWriter::Add(const IndexRow& row)
@@ -162,18 +172,22 @@ void AnswerWriter::AddRefused(const std::string& folder)
 std::string AnswerWriter::Finish()
 {
     m_bytes += 'Z';
+    const uint64_t size = m_bytes.size() - kAnswerHeaderBytes;
+    std::memcpy(m_bytes.data() + sizeof kAnswerMagic, &size, sizeof size);
     return std::move(m_bytes);
 }
 
 std::optional<Answer> DecodeAnswer(std::string_view bytes, const std::string& searched)
 {
-    if (bytes.size() < sizeof kAnswerMagic + 1 || std::memcmp(bytes.data(), kAnswerMagic, sizeof kAnswerMagic) != 0)
+    const std::optional<uint64_t> size = AnswerSize(bytes.substr(0, kAnswerHeaderBytes));
+    if (!size || *size != bytes.size() - kAnswerHeaderBytes)
         return std::nullopt;
-    Reader in(bytes.substr(sizeof kAnswerMagic));
+    Reader in(bytes.substr(kAnswerHeaderBytes));
     uint8_t status = 0;
     in.Get(status);
     if (status > static_cast<uint8_t>(AnswerStatus::Malformed))
         return std::nullopt;
+    constexpr size_t kBatchRows = 4096;
     Answer answer {static_cast<AnswerStatus>(status), {}, {}};
     std::optional<FolderNames> folder;
     folder.emplace(searched);
@@ -202,6 +216,8 @@ std::optional<Answer> DecodeAnswer(std::string_view bytes, const std::string& se
             || !in.Get(id.inode) || !in.Get(id.bornNs) || !in.GetText(name, 255) || kind > kFolderRow
             || !WellFormedName(name))
             return std::nullopt;
-        answer.rows.push_back(SizeTimeRow(*folder, name, static_cast<SizeTimeRowKind>(kind), size, time, id));
+        if (answer.rows.empty() || answer.rows.back().size() == kBatchRows)
+            answer.rows.emplace_back().reserve(kBatchRows);
+        answer.rows.back().push_back(SizeTimeRow(*folder, name, static_cast<SizeTimeRowKind>(kind), size, time, id));
     }
 }

@@ -41,12 +41,19 @@ private:
     std::string m_folder; // of the rows last added
 };
 
-// What was answered: its status and, when answered, its rows with their
-// paths from `searched` (the folder searched, ending in "/"). Empty when
-// the bytes are no well-formed answer.
+// An answer starts with its magic and the size of the rest, which a
+// client reads first.
+constexpr size_t kAnswerHeaderBytes = 12;
+// The size of the rest the header `header` tells; nothing when it is no
+// answer's header.
+std::optional<uint64_t> AnswerSize(std::string_view header);
+
+// What was answered: its status and, when answered, its rows (in batches
+// for a RowSink) with their paths from `searched` (the folder searched,
+// ending in "/"). Empty when the bytes are no well-formed answer.
 struct Answer {
     AnswerStatus status;
-    std::vector<ResultRow> rows;
+    std::vector<std::vector<ResultRow>> rows;
     std::vector<std::string> refused; // full paths of the folders left out
 };
 std::optional<Answer> DecodeAnswer(std::string_view bytes, const std::string& searched);

@@ -11,6 +11,8 @@ namespace {
 
 // An answer is given within this time or not waited for.
 constexpr int kAnswerPatienceMs = 10000;
+// An answer larger than this is not taken (about 60 million rows).
+constexpr uint64_t kMostAnswerBytes = uint64_t(4) << 30;
 
 bool Ask(int fd, const SizeTimeCriteria& criteria, std::string_view relative, WalkProgress& progress, RowSink& sink)
 {
@@ -21,16 +23,22 @@ bool Ask(int fd, const SizeTimeCriteria& criteria, std::string_view relative, Wa
         || !platform::SendAll(fd, std::string_view(reinterpret_cast<const char*>(&size), sizeof size))
         || !platform::SendAll(fd, request))
         return false;
-    std::string bytes;
-    if (!platform::ReceiveAll(fd, bytes))
+    std::string bytes(kAnswerHeaderBytes, '\0');
+    if (!platform::ReceiveExactly(fd, bytes.data(), bytes.size()))
+        return false;
+    const std::optional<uint64_t> answerSize = AnswerSize(bytes);
+    if (!answerSize || *answerSize > kMostAnswerBytes)
+        return false;
+    bytes.resize(kAnswerHeaderBytes + *answerSize);
+    if (!platform::ReceiveExactly(fd, bytes.data() + kAnswerHeaderBytes, *answerSize))
         return false;
     std::optional<Answer> answer = DecodeAnswer(bytes, criteria.m_path);
     if (!answer || answer->status != AnswerStatus::Answered)
         return false;
     for (const std::string& folder : answer->refused)
         progress.Problem(folder, EACCES);
-    for (ResultRow& row : answer->rows)
-        sink.Add(std::move(row));
+    for (std::vector<ResultRow>& batch : answer->rows)
+        sink.AddBatch(std::move(batch));
     sink.Flush();
     return true;
 }

@@ -120,21 +120,6 @@ bool SendAll(int fd, std::string_view bytes)
     return true;
 }
 
-bool ReceiveAll(int fd, std::string& into)
-{
-    char buffer[64 * 1024];
-    for (;;) {
-        const ssize_t got = ::recv(fd, buffer, sizeof buffer, 0);
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got < 0)
-            return false;
-        if (got == 0)
-            return true;
-        into.append(buffer, static_cast<size_t>(got));
-    }
-}
-
 bool ReceiveExactly(int fd, char* into, size_t count)
 {
     while (count > 0) {

@@ -50,8 +50,6 @@ UniqueFd ConnectTrusted(const std::string& path);
 void LimitWaits(int fd, int milliseconds);
 // Sends all of `bytes`; false when the peer went or stopped reading.
 bool SendAll(int fd, std::string_view bytes);
-// Receives what the peer sends until it ends; false on a failure first.
-bool ReceiveAll(int fd, std::string& into);
 // Receives exactly `count` bytes into `into`; false on an end or a failure
 // before.
 bool ReceiveExactly(int fd, char* into, size_t count);
