@@ -24,7 +24,7 @@ add_custom_command(OUTPUT ${PACKAGED}/changelog.gz
 # each read through a small script named after it.
 find_program(HELP2MAN help2man REQUIRED)
 set(MAN_PAGES)
-foreach(command "" find perm watch)
+foreach(command "" find perm watch index)
   if(command STREQUAL "")
     set(page veskor-lumivo)
     set(program $<TARGET_FILE:veskor-lumivo>)
@@ -52,7 +52,8 @@ add_custom_target(packaged_files ALL DEPENDS ${ICON_256} ${PACKAGED}/changelog.g
 # window beside them where there is a desktop.
 install(TARGETS veskor-lumivo RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT cli)
 install(FILES ${MAN_PAGES} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT cli)
-install(FILES "packaging/veskor-lumivo-watch@.service" DESTINATION lib/systemd/system COMPONENT cli)
+install(FILES "packaging/veskor-lumivo-watch@.service" "packaging/veskor-lumivo-index@.service"
+        DESTINATION lib/systemd/system COMPONENT cli)
 install(FILES packaging/veskor-lumivo.bash-completion DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions
         RENAME veskor-lumivo COMPONENT cli)
 install(FILES packaging/veskor-lumivo.logrotate DESTINATION /etc/logrotate.d RENAME veskor-lumivo COMPONENT cli)

@@ -25,6 +25,7 @@ has_all() { # package, paths...
 has_all "$cli" ./usr/bin/veskor-lumivo \
   ./usr/share/man/man1/veskor-lumivo.1.gz ./usr/share/man/man1/veskor-lumivo-find.1.gz \
   ./usr/share/man/man1/veskor-lumivo-perm.1.gz ./usr/share/man/man1/veskor-lumivo-watch.1.gz \
+  ./usr/share/man/man1/veskor-lumivo-index.1.gz "./usr/lib/systemd/system/veskor-lumivo-index@.service" \
   ./usr/share/doc/veskor-lumivo/copyright ./usr/share/doc/veskor-lumivo/changelog.Debian.gz \
   "./usr/lib/systemd/system/veskor-lumivo-watch@.service" \
   ./usr/share/bash-completion/completions/veskor-lumivo ./etc/logrotate.d/veskor-lumivo
@@ -53,10 +54,14 @@ command="$work/root/usr/bin/veskor-lumivo"
 grep -q '无法监控' "$work/watch.err" || fail "watching a missing folder said: $(cat "$work/watch.err")"
 ldd "$command" | grep -Eq 'libQt6(Gui|Widgets)' && fail "the command links Qt Gui or Widgets"
 
-# The service's exposure, as systemd rates it from the unit alone.
-exposure=$(systemd-analyze security --offline=true "$unit" 2>/dev/null | sed -n 's/.*Overall exposure level for [^:]*: \([0-9.]*\).*/\1/p')
-[ -n "$exposure" ] || fail "systemd-analyze rated nothing"
-awk -v e="$exposure" 'BEGIN { exit !(e <= 4.0) }' || fail "the service's exposure is $exposure"
+# The services' exposure, as systemd rates it from the unit alone.
+index_unit="$work/root/usr/lib/systemd/system/veskor-lumivo-index@.service"
+grep -qx 'ExecStart=/usr/bin/veskor-lumivo index -- %f' "$index_unit" || fail "the index unit runs: $(grep '^ExecStart=' "$index_unit")"
+for rated in "$unit" "$index_unit"; do
+  exposure=$(systemd-analyze security --offline=true "$rated" 2>/dev/null | sed -n 's/.*Overall exposure level for [^:]*: \([0-9.]*\).*/\1/p')
+  [ -n "$exposure" ] || fail "systemd-analyze rated nothing for $(basename "$rated")"
+  awk -v e="$exposure" 'BEGIN { exit !(e <= 4.0) }' || fail "the exposure of $(basename "$rated") is $exposure"
+done
 # The unit's capabilities are enough to watch whole file systems and name
 # the process of each change: the command run as the unit runs it.
 if [ "$(id -u)" = 0 ]; then
@@ -73,6 +78,16 @@ if [ "$(id -u)" = 0 ]; then
   kill -TERM "$watcher" "$writer"; wait "$watcher" || true
   grep -q '"process":{"pid":[0-9]*,"name":"bash","executable":"' "$work/service.out" \
     || fail "with the unit's capabilities the watch said: $(cat "$work/service.err" "$work/service.out")"
+  # And the index's: it walks the tree, follows it and listens.
+  index_caps=$(sed -n 's/^CapabilityBoundingSet=//p' "$index_unit" | tr 'A-Z' 'a-z' | sed 's/cap_/+/g; s/ /,/g')
+  mkdir -m 0755 "$work/run" "$work/state"
+  setpriv --bounding-set=-all,"$index_caps" --inh-caps=-all --no-new-privs \
+    "$command" index --run-folder="$work/run" --state-folder="$work/state" -- "$work/watched" 2>"$work/index.err" &
+  indexer=$!
+  for _ in $(seq 100); do grep -q 'indexed' "$work/index.err" && break; sleep 0.05; done
+  kill -TERM "$indexer"; wait "$indexer" || fail "the index ended with $?: $(cat "$work/index.err")"
+  grep -q 'indexed .*: 1 entries' "$work/index.err" || fail "with the unit's capabilities the index said: $(cat "$work/index.err")"
+  ls "$work/state"/index-*.snapshot >/dev/null || fail "the index was not saved on its stop"
 fi
 
 # Completion: the command's options, read from its help.
@@ -89,13 +104,16 @@ logrotate -d -s "$work/logrotate.state" "$work/root/etc/logrotate.d/veskor-lumiv
 
 # Purging removes the logs, in a root of its own.
 dpkg_root="$work/dpkg-root"
-mkdir -p "$dpkg_root/var/lib/dpkg/info" "$dpkg_root/var/lib/dpkg/updates" "$dpkg_root/var/log/veskor-lumivo"
-touch "$dpkg_root/var/lib/dpkg/status" "$dpkg_root/var/log/veskor-lumivo/2026-12-13.log"
+mkdir -p "$dpkg_root/var/lib/dpkg/info" "$dpkg_root/var/lib/dpkg/updates" "$dpkg_root/var/log/veskor-lumivo" \
+  "$dpkg_root/var/lib/veskor-lumivo"
+touch "$dpkg_root/var/lib/dpkg/status" "$dpkg_root/var/log/veskor-lumivo/2026-12-13.log" \
+  "$dpkg_root/var/lib/veskor-lumivo/index-0.snapshot"
 dpkg --root="$dpkg_root" --force-script-chrootless --force-depends -i "$cli" >"$work/dpkg.log" 2>&1 \
   || fail "dpkg -i: $(cat "$work/dpkg.log")"
 dpkg --root="$dpkg_root" --force-script-chrootless --force-depends --purge veskor-lumivo >>"$work/dpkg.log" 2>&1 \
   || fail "dpkg --purge: $(cat "$work/dpkg.log")"
 [ -e "$dpkg_root/var/log/veskor-lumivo" ] && fail "purging left /var/log/veskor-lumivo"
+[ -e "$dpkg_root/var/lib/veskor-lumivo" ] && fail "purging left /var/lib/veskor-lumivo"
 [ -e "$dpkg_root/etc/logrotate.d/veskor-lumivo" ] && fail "purging left the logrotate file"
 
 dpkg-deb -x "$gui" "$work/gui"

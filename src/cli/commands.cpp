@@ -17,10 +17,9 @@ namespace {
 std::vector<CommandOption> AllOptions(const CommandDescription& command)
 {
     std::vector<CommandOption> options = command.options;
-    if (!command.writesRows)
-        return options;
-    const std::vector<CommandOption> common = OutputOptions();
-    options.insert(options.end(), common.begin(), common.end());
+    for (const CommandOption& common : OutputOptions())
+        if (command.writesRows || std::string_view(common.name) == "help")
+            options.push_back(common);
     return options;
 }
 
