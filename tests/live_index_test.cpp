@@ -1,4 +1,8 @@
 #include "command_process.h"
+#include "fake_ui.h"
+#include "page_driver.h"
+#include "resources/resource_ids.h"
+#include "size_time/size_time_page.h"
 #include "random_changes.h"
 #include "core/name_filter.h"
 #include "index/file_index.h"
@@ -382,6 +386,27 @@ TEST_F(IndexServiceTest, AnAccountSeesOnlyWhatItCouldListItself)
     const Run indexed = Find({root}, "nobody", "nogroup");
     EXPECT_NE(std::string::npos, indexed.err.find(root + "/private: Permission denied")) << indexed.err;
     EXPECT_NE(std::string::npos, indexed.err.find(root + "/passage: Permission denied")) << indexed.err;
+}
+
+// The size/time page asks the index too, and says so; a search by access
+// time walks.
+TEST_F(IndexServiceTest, ThePageSaysWhenTheIndexAnswered)
+{
+    FakeUi ui;
+    SizeTimePage page;
+    page.Create(res::IDD_SIZE_TIME_PAGE, nullptr);
+    PageDriver drive {page};
+    drive.Type(res::IDC_PATH, root);
+    drive.Click(res::IDC_START);
+    drive.WaitIdle();
+    EXPECT_EQ("查找完毕!结果来自索引，未扫描文件夹。发现符合要求的条目数:4个。", drive.Text(res::IDC_STATUS));
+    ASSERT_EQ(4, page.Model().Count());
+    EXPECT_EQ("a.php", page.Model().Text(0, 1));
+
+    FindControlAs<QAbstractButton>(&page, res::IDC_TIME_ACCESSED)->click();
+    drive.Click(res::IDC_START);
+    drive.WaitIdle();
+    EXPECT_EQ("查找完毕!一共扫描文件夹:5个，文件4个。发现符合要求的条目数:4个。", drive.Text(res::IDC_STATUS));
 }
 
 // Hostile or broken clients end alone: the service answers the next.
