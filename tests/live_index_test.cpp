@@ -419,8 +419,7 @@ TEST_F(IndexServiceTest, BadClientsNeverStopTheService)
     };
     auto answerOf = [&](const std::string& bytes) {
         const platform::UniqueFd fd = connect();
-        platform::LimitWaits(fd.Get(), 10000);
-        platform::SendAll(fd.Get(), bytes);
+        platform::SendAll(fd.Get(), bytes, std::chrono::steady_clock::now() + std::chrono::seconds(10));
         ::shutdown(fd.Get(), SHUT_WR);
         std::string answer;
         char piece[4096];
@@ -448,15 +447,30 @@ TEST_F(IndexServiceTest, BadClientsNeverStopTheService)
         {"nothing", "", ""},
     };
     // One that connects and then says nothing holds a thread of its own.
-    const platform::UniqueFd silent = connect();
+    std::vector<platform::UniqueFd> silent;
+    silent.push_back(connect());
     for (const auto& [what, bytes, expected] : clients)
         EXPECT_EQ(expected, answerOf(bytes)) << what;
-    RowQueue queue;
-    RowSink sink(queue);
-    WalkProgress progress;
-    EXPECT_TRUE(AskIndex(Searches(root)[0], progress, sink));
-    sink.Flush();
-    EXPECT_EQ(4u, queue.Take().size());
+    auto ask = [&] {
+        RowQueue queue;
+        RowSink sink(queue);
+        WalkProgress progress;
+        const bool answered = AskIndex(Searches(root)[0], progress, sink);
+        sink.Flush();
+        return answered ? queue.Take().size() : 0;
+    };
+    EXPECT_EQ(4u, ask());
+    // With every thread held by silent clients, the next is told at once
+    // and walks; once they go, it is answered again.
+    while (silent.size() < kMostIndexClients)
+        silent.push_back(connect());
+    std::this_thread::sleep_for(std::chrono::milliseconds(300)); // all taken by the service
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(0u, ask());
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
+    silent.clear();
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_EQ(4u, ask());
 }
 
 } // namespace

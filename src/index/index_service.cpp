@@ -9,14 +9,16 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <list>
 #include <thread>
 
 namespace {
 
-constexpr int kMostClients = 8;
-// A client that sends nothing or reads nothing for this long is dropped.
-constexpr int kClientPatienceMs = 5000;
+// A client's request must come within this, and its answer be taken
+// within the next: one that trickles or stops is dropped.
+constexpr std::chrono::seconds kRequestPatience {5};
+constexpr std::chrono::seconds kAnswerPatience {60};
 
 std::string AnswerTo(LiveIndex& index, const std::string& request, const platform::PeerCredentials& peer)
 {
@@ -63,21 +65,23 @@ std::string AnswerTo(LiveIndex& index, const std::string& request, const platfor
 
 void ServeClient(LiveIndex& index, platform::UniqueFd client)
 {
-    platform::LimitWaits(client.Get(), kClientPatienceMs);
+    const auto requestBy = std::chrono::steady_clock::now() + kRequestPatience;
     platform::PeerCredentials peer;
     uint32_t size = 0;
     if (!platform::PeerOf(client.Get(), peer)
-        || !platform::ReceiveExactly(client.Get(), reinterpret_cast<char*>(&size), sizeof size))
+        || !platform::ReceiveExactly(client.Get(), reinterpret_cast<char*>(&size), sizeof size, requestBy))
         return;
     if (size > kMostRequestBytes) {
         qCWarning(lcIndex) << "a request of" << size << "bytes refused, from pid" << peer.pid;
-        platform::SendAll(client.Get(), AnswerWriter(AnswerStatus::Malformed).Finish());
+        platform::SendAll(client.Get(), AnswerWriter(AnswerStatus::Malformed).Finish(),
+                          std::chrono::steady_clock::now() + kRequestPatience);
         return;
     }
     std::string request(size, '\0');
-    if (!platform::ReceiveExactly(client.Get(), request.data(), size))
+    if (!platform::ReceiveExactly(client.Get(), request.data(), size, requestBy))
         return;
-    platform::SendAll(client.Get(), AnswerTo(index, request, peer));
+    const std::string answer = AnswerTo(index, request, peer);
+    platform::SendAll(client.Get(), answer, std::chrono::steady_clock::now() + kAnswerPatience);
 }
 
 } // namespace
@@ -109,10 +113,16 @@ bool ServeIndex(LiveIndex& index, const std::string& socketPath, const std::atom
         if (wait == platform::WakeUp::Wait::Interrupted || wait == platform::WakeUp::Wait::Failed)
             break;
         joinDone();
-        while (clients.size() < kMostClients) {
+        for (;;) {
             platform::UniqueFd client = listening.Accept();
             if (!client.IsOpen())
                 break;
+            if (clients.size() >= kMostIndexClients) {
+                // Busy: told at once, the client walks instead of waiting.
+                platform::SendAll(client.Get(), AnswerWriter(AnswerStatus::NotCurrent).Finish(),
+                                  std::chrono::steady_clock::now() + std::chrono::milliseconds(100));
+                continue;
+            }
             Client& started = clients.emplace_back();
             started.thread = std::thread([&index, &started, fd = std::move(client)]() mutable {
                 ServeClient(index, std::move(fd));

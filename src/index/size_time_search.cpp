@@ -6,31 +6,35 @@
 #include "size_time/size_time_walk.h"
 
 #include <cerrno>
+#include <chrono>
 
 namespace {
 
-// An answer is given within this time or not waited for.
-constexpr int kAnswerPatienceMs = 10000;
+// The question is taken and the answer begun within this, or the search
+// walks; the answer is then taken within the next.
+constexpr std::chrono::seconds kStartPatience {10};
+constexpr std::chrono::seconds kAnswerPatience {60};
 // An answer larger than this is not taken (about 60 million rows).
 constexpr uint64_t kMostAnswerBytes = uint64_t(4) << 30;
 
 bool Ask(int fd, const SizeTimeCriteria& criteria, std::string_view relative, WalkProgress& progress, RowSink& sink)
 {
-    platform::LimitWaits(fd, kAnswerPatienceMs);
+    const auto startBy = std::chrono::steady_clock::now() + kStartPatience;
     const std::string request = EncodeRequest(criteria, relative);
     const auto size = static_cast<uint32_t>(request.size());
     if (size > kMostRequestBytes
-        || !platform::SendAll(fd, std::string_view(reinterpret_cast<const char*>(&size), sizeof size))
-        || !platform::SendAll(fd, request))
+        || !platform::SendAll(fd, std::string_view(reinterpret_cast<const char*>(&size), sizeof size), startBy)
+        || !platform::SendAll(fd, request, startBy))
         return false;
     std::string bytes(kAnswerHeaderBytes, '\0');
-    if (!platform::ReceiveExactly(fd, bytes.data(), bytes.size()))
+    if (!platform::ReceiveExactly(fd, bytes.data(), bytes.size(), startBy))
         return false;
     const std::optional<uint64_t> answerSize = AnswerSize(bytes);
     if (!answerSize || *answerSize > kMostAnswerBytes)
         return false;
     bytes.resize(kAnswerHeaderBytes + *answerSize);
-    if (!platform::ReceiveExactly(fd, bytes.data() + kAnswerHeaderBytes, *answerSize))
+    if (!platform::ReceiveExactly(fd, bytes.data() + kAnswerHeaderBytes, *answerSize,
+                                  std::chrono::steady_clock::now() + kAnswerPatience))
         return false;
     std::optional<Answer> answer = DecodeAnswer(bytes, criteria.m_path);
     if (!answer || answer->status != AnswerStatus::Answered)

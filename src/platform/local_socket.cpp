@@ -1,9 +1,11 @@
 #include "platform/local_socket.h"
 
+#include <poll.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -100,18 +102,33 @@ UniqueFd ConnectTrusted(const std::string& path)
     return fd;
 }
 
-void LimitWaits(int fd, int milliseconds)
+namespace {
+
+// Waits until `fd` is ready for `events` or the deadline passes.
+bool WaitFor(int fd, short events, Deadline deadline)
 {
-    const timeval limit {milliseconds / 1000, (milliseconds % 1000) * 1000};
-    ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &limit, sizeof limit);
-    ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
+    for (;;) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        if (left.count() <= 0)
+            return false;
+        pollfd one {fd, events, 0};
+        const int ready = ::poll(&one, 1, static_cast<int>(std::min<int64_t>(left.count(), 60000)));
+        if (ready > 0)
+            return true;
+        if (ready < 0 && errno != EINTR)
+            return false;
+    }
 }
 
-bool SendAll(int fd, std::string_view bytes)
+} // namespace
+
+bool SendAll(int fd, std::string_view bytes, Deadline deadline)
 {
     while (!bytes.empty()) {
-        const ssize_t sent = ::send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL);
-        if (sent < 0 && errno == EINTR)
+        if (!WaitFor(fd, POLLOUT, deadline))
+            return false;
+        const ssize_t sent = ::send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+        if (sent < 0 && (errno == EINTR || errno == EAGAIN))
             continue;
         if (sent <= 0)
             return false;
@@ -120,11 +137,13 @@ bool SendAll(int fd, std::string_view bytes)
     return true;
 }
 
-bool ReceiveExactly(int fd, char* into, size_t count)
+bool ReceiveExactly(int fd, char* into, size_t count, Deadline deadline)
 {
     while (count > 0) {
-        const ssize_t got = ::recv(fd, into, count, 0);
-        if (got < 0 && errno == EINTR)
+        if (!WaitFor(fd, POLLIN, deadline))
+            return false;
+        const ssize_t got = ::recv(fd, into, count, MSG_DONTWAIT);
+        if (got < 0 && (errno == EINTR || errno == EAGAIN))
             continue;
         if (got <= 0)
             return false;

@@ -2,6 +2,7 @@
 
 #include "platform/unique_fd.h"
 
+#include <chrono>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -45,13 +46,13 @@ bool PeerOf(int fd, PeerCredentials& peer);
 // ENOENT, EPERM).
 UniqueFd ConnectTrusted(const std::string& path);
 
-// Every send and receive on `fd` fails after `milliseconds` without
-// progress: a peer that stops never holds the other end.
-void LimitWaits(int fd, int milliseconds);
-// Sends all of `bytes`; false when the peer went or stopped reading.
-bool SendAll(int fd, std::string_view bytes);
+// By when a whole exchange must be done: a peer that stops, or trickles a
+// byte at a time, never holds the other end longer.
+using Deadline = std::chrono::steady_clock::time_point;
+// Sends all of `bytes`; false when the peer went or the deadline passed.
+bool SendAll(int fd, std::string_view bytes, Deadline deadline);
 // Receives exactly `count` bytes into `into`; false on an end or a failure
 // before.
-bool ReceiveExactly(int fd, char* into, size_t count);
+bool ReceiveExactly(int fd, char* into, size_t count, Deadline deadline);
 
 } // namespace platform
