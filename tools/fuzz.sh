@@ -16,9 +16,9 @@ done
 
 out=build-fuzz
 CXX=clang++-14 cmake -S . -B "$out" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVSK_FUZZ=ON >/dev/null
-cmake --build "$out" -j"$(nproc)" --target fuzz_time_text fuzz_documents
+cmake --build "$out" -j"$(nproc)" --target fuzz_time_text fuzz_documents fuzz_index_input
 
-for target in fuzz_time_text fuzz_documents; do
+for target in fuzz_time_text fuzz_documents fuzz_index_input; do
   mkdir -p "$out/corpus-$target"
   echo "+ $target for ${seconds}s"
   (cd "$out" && "./$target" -max_total_time="$seconds" -print_final_stats=1 "corpus-$target" 2>&1 | tail -n 12)
