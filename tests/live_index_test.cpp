@@ -388,6 +388,19 @@ TEST_F(IndexServiceTest, AnAccountSeesOnlyWhatItCouldListItself)
     EXPECT_NE(std::string::npos, indexed.err.find(root + "/passage: Permission denied")) << indexed.err;
 }
 
+// What the index found is deleted as what a walk found: the same objects,
+// known by their ids.
+TEST_F(IndexServiceTest, FindDeletesWhatTheIndexFound)
+{
+    const Run deleted = Find({"-t", ".php", "--delete", root}, "root", "root");
+    EXPECT_EQ(0, deleted.status) << deleted.err;
+    EXPECT_NE(std::string::npos, deleted.err.find("成功删除：4个，失败：0 个")) << deleted.err;
+    for (const char* file : {"open/a.php", "private/secret.php", "private/deeper/more.php",
+                             "passage/readable/found-by-name-only.php"})
+        EXPECT_FALSE(Exists(t / file)) << file;
+    EXPECT_TRUE(Exists(t / "private/deeper"));
+}
+
 // The size/time page asks the index too, and says so; a search by access
 // time walks.
 TEST_F(IndexServiceTest, ThePageSaysWhenTheIndexAnswered)
