@@ -44,12 +44,6 @@ LiveIndex::LiveIndex(std::string root, std::string snapshot)
 {
 }
 
-size_t LiveIndex::Count()
-{
-    std::lock_guard lock(m_mutex);
-    return m_index.Count();
-}
-
 bool LiveIndex::Run(const std::atomic<bool>& stop, const platform::WakeUp& wake)
 {
     LoadSnapshot();

@@ -37,8 +37,6 @@ public:
     using Use = std::function<void(FileIndex& index, const std::string& root)>;
     bool Read(const Use& use);
     bool IsCurrent() const { return m_current; }
-    // Entries known, current or not.
-    size_t Count();
     // Walks of the tree so far: one at the start, one more after each loss.
     int Walks() const { return m_walks; }
 
