@@ -111,20 +111,27 @@ public:
     LiveIndex& Index() { return m_index; }
     bool Watched() const { return m_watched; }
 
-    // The rows the index gives for `criteria`, with its changes brought in.
+    // The rows the index gives for `criteria`, with its changes brought in;
+    // once current again where changes were lost (a small kernel queue
+    // may overflow again).
     Rows Query(const SizeTimeCriteria& criteria)
     {
         Rows rows;
-        const bool current = m_index.Read([&](FileIndex& index, const std::string&) {
-            QueryIndex(index, FileIndex::kTop, criteria, [](FileIndex::Id, const std::string&) { return true; },
-                       [&](const IndexRow& row) {
-                           rows.insert({criteria.m_path + row.folder + std::string(row.name)
-                                            + (row.kind == kFolderRow ? "/" : ""),
-                                        row.kind, row.kind == kFolderRow ? 0 : static_cast<int64_t>(row.size),
-                                        row.time, row.id.inode});
-                       });
-        });
-        EXPECT_TRUE(current) << "the index is not current";
+        for (int tries = 0; tries < 20 && WaitCurrent(); ++tries) {
+            rows.clear();
+            if (m_index.Read([&](FileIndex& index, const std::string&) {
+                    QueryIndex(index, FileIndex::kTop, criteria,
+                               [](FileIndex::Id, const std::string&) { return true; },
+                               [&](const IndexRow& row) {
+                                   rows.insert({criteria.m_path + row.folder + std::string(row.name)
+                                                    + (row.kind == kFolderRow ? "/" : ""),
+                                                row.kind, row.kind == kFolderRow ? 0 : static_cast<int64_t>(row.size),
+                                                row.time, row.id.inode});
+                               });
+                }))
+                return rows;
+        }
+        ADD_FAILURE() << "the index is not current";
         return rows;
     }
 
@@ -477,10 +484,17 @@ TEST_F(IndexServiceTest, BadClientsNeverStopTheService)
     // and walks; once they go, it is answered again.
     while (silent.size() < kMostIndexClients)
         silent.push_back(connect());
-    std::this_thread::sleep_for(std::chrono::milliseconds(300)); // all taken by the service
-    const auto start = std::chrono::steady_clock::now();
-    EXPECT_EQ(0u, ask());
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
+    // Once the service has taken them all (it looks a few times a second),
+    // the next is told at once.
+    bool toldAtOnce = false;
+    for (int tries = 0; tries < 50 && !toldAtOnce; ++tries) {
+        const auto start = std::chrono::steady_clock::now();
+        const size_t rows = ask();
+        toldAtOnce = rows == 0 && std::chrono::steady_clock::now() - start < std::chrono::seconds(1);
+        if (!toldAtOnce)
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    EXPECT_TRUE(toldAtOnce);
     silent.clear();
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     EXPECT_EQ(4u, ask());

@@ -226,11 +226,13 @@ void FileIndex::Fill(Entry& at, const platform::FolderEntry& entry)
 
 void FileIndex::Remove(Id id)
 {
-    if (id == kTop || id == kNone)
+    if (id == kTop || id == kNone || m_entries[id].type == 0)
         return;
     const Id parent = m_entries[id].parent;
     std::vector<Id>& siblings = m_children[m_entries[parent].children];
-    siblings.erase(std::find(siblings.begin(), siblings.end(), id));
+    const auto listed = std::find(siblings.begin(), siblings.end(), id);
+    if (listed != siblings.end())
+        siblings.erase(listed);
     // Below it, a level at a time: no recursion however deep.
     std::vector<Id> pending {id};
     while (!pending.empty()) {
@@ -274,6 +276,10 @@ bool FileIndex::Move(Id id, Id folder, std::string_view name)
     const Id there = Find(folder, name);
     if (there == id)
         return true;
+    // What is there goes, unless it holds what moves: the index is then
+    // behind, and the caller looks again.
+    if (there != kNone && IsWithin(id, there))
+        return false;
     Remove(there);
     std::vector<Id>& from = m_children[m_entries[m_entries[id].parent].children];
     from.erase(std::find(from.begin(), from.end(), id));

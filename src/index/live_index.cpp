@@ -161,7 +161,8 @@ void LiveIndex::Apply(const ResultRow& row)
     const std::string_view now = Below(path, root);
     if (row.kind == kFingerprint || now.empty())
         return;
-    qCDebug(lcIndex).noquote() << "change of kind" << row.kind << ShownPath(path);
+    qCDebug(lcIndex).noquote() << "change of kind" << row.kind << ShownPath(std::string(row.FormerPath())) << "->"
+                               << ShownPath(path);
     // The folders' own times change with what they hold.
     if (row.kind == kRenamed) {
         const std::string_view former = Below(row.FormerPath(), root);
