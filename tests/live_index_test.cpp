@@ -179,6 +179,40 @@ TEST_F(LiveIndexTest, GivesWhatAWalkGivesAfterRandomChanges)
     EXPECT_EQ(1, running.Index().Walks());
 }
 
+// Changes taken after the tree has moved on: each change is looked at
+// where the tree now is, and a folder renamed or replaced since must not
+// make the index change the wrong entry. The index is held while each
+// sequence is made, so all of it is taken afterwards.
+TEST_F(LiveIndexTest, ChangesTakenAfterTheTreeMovedOn)
+{
+    const struct {
+        const char* what;
+        const char* before; // made and taken first
+        const char* held;   // made while the index is held
+    } sequences[] = {
+        {"a file written, its folder renamed, a new folder of that name with a child of the same name",
+         "mkdir -p s1/d0/d0 && echo 1 > s1/d0/d0/f.php",
+         "echo 12345 >> s1/d0/d0/f.php && mv s1/d0 s1/moved && mkdir -p s1/d0/d0"},
+        {"a file grown, then its folder moved away and another put in its place",
+         "mkdir -p s2/a && echo 1 > s2/a/f", "echo 123456789 >> s2/a/f && mv s2/a s2/b && mkdir s2/a && echo 12 > s2/a/f"},
+        {"a folder replaced by a file of its name, its contents moved on", "mkdir -p s3/x/y && echo 1 > s3/x/y/f",
+         "echo 22 >> s3/x/y/f && mv s3/x s3/z && echo 1234 > s3/x"},
+        {"folders swapped through a third name", "mkdir -p s4/a/in s4/b/in && echo 1 > s4/a/in/f",
+         "echo 22 >> s4/a/in/f && mv s4/a s4/t && mv s4/b s4/a && mv s4/t s4/b && echo 333 >> s4/a/in/g"},
+    };
+    RunningIndex running(root);
+    ASSERT_TRUE(running.WaitCurrent());
+    for (const auto& [what, before, held] : sequences) {
+        const std::string cd = "cd '" + root + "' && ";
+        ASSERT_EQ(0, std::system((cd + before).c_str())) << what;
+        running.Query(Searches(root)[0]);
+        ASSERT_TRUE(running.Index().Read(
+            [&](FileIndex&, const std::string&) { EXPECT_EQ(0, std::system((cd + held).c_str())) << what; }));
+        ExpectSameAsWalk(running, root, what);
+    }
+    EXPECT_EQ(1, running.Index().Walks());
+}
+
 // Changes made while the index cannot read them overflow the kernel's
 // queue: the tree is walked again, and the index ends as the tree is.
 TEST_F(LiveIndexTest, WalksAgainAfterAnOverflow)

@@ -247,6 +247,29 @@ void FileIndex::Remove(Id id)
         CompactNames();
 }
 
+void FileIndex::RemoveBelow(Id folder)
+{
+    if (!IsFolder(folder))
+        return;
+    const std::vector<Id> children = m_children[m_entries[folder].children];
+    for (Id child : children)
+        Remove(child);
+}
+
+std::string FileIndex::PathOf(Id id) const
+{
+    std::vector<Id> chain;
+    for (Id at = id; at != kTop && at != kNone; at = m_entries[at].parent)
+        chain.push_back(at);
+    std::string path;
+    for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
+        if (!path.empty())
+            path += '/';
+        path += Name(*it);
+    }
+    return path;
+}
+
 void FileIndex::Free(Id id)
 {
     Entry& at = m_entries[id];

@@ -68,8 +68,11 @@ public:
     // search goes through them (depth first, by name), so a search reads
     // them one after the other. Ids given out before mean nothing after.
     void Renumber();
-    // Forgets `id` and everything below it.
+    // Forgets `id` and everything below it; or only what is below it.
     void Remove(Id id);
+    void RemoveBelow(Id folder);
+    // The path of `id` relative to the top ("" for the top).
+    std::string PathOf(Id id) const;
     // `id` is now `name` in `folder`, with what it holds; what was there
     // goes. Refused (false) when `folder` lies below `id`.
     bool Move(Id id, Id folder, std::string_view name);

@@ -119,6 +119,7 @@ void LiveIndex::Rebuild(const std::atomic<bool>& stop, std::function<void()> mea
         ++m_walks;
         std::lock_guard lock(m_mutex);
         m_index = std::move(fresh);
+        m_suspects.clear();
         TakeChanges();
         if (!m_lost) {
             platform::ReleaseFreeMemory(); // what the walk's threads held
@@ -150,8 +151,60 @@ void LiveIndex::TakeChanges()
     for (std::vector<ResultRow>& batch : m_rows.TakeBatches())
         for (const ResultRow& row : batch)
             Apply(row);
+    LookAgainAtSuspects();
     if (m_lost)
         m_current = false;
+}
+
+bool LiveIndex::FolderIsStill(FileIndex::Id folder, int folderFd)
+{
+    if (folder == FileIndex::kTop)
+        return true;
+    platform::FolderEntry now;
+    const platform::FileId was = m_index.IdOf(folder);
+    if (platform::DescribeEntry(folderFd, ".", now) && !now.error && now.id.inode == was.inode
+        && now.id.bornNs == was.bornNs)
+        return true;
+    // The tree is ahead of the changes taken: a folder on the way was
+    // renamed or replaced since, and its change is still to come. What
+    // the index knows of it is looked at again once it is where the index
+    // has it.
+    m_suspects.insert(folder);
+    return false;
+}
+
+void LiveIndex::LookAgainAtSuspects()
+{
+    for (auto it = m_suspects.begin(); it != m_suspects.end();) {
+        const FileIndex::Id id = *it;
+        if (!m_index.IsFolder(id)) { // gone from the index meanwhile
+            it = m_suspects.erase(it);
+            continue;
+        }
+        std::string leaf;
+        const platform::UniqueFd parent = platform::OpenParentBeneath(m_tree->RootFd(), m_index.PathOf(id), leaf);
+        platform::FolderEntry entry;
+        const platform::FileId was = m_index.IdOf(id);
+        if (!parent.IsOpen() || !platform::DescribeEntry(parent.Get(), leaf.c_str(), entry) || entry.error
+            || entry.id.inode != was.inode || entry.id.bornNs != was.bornNs) {
+            ++it; // not where the index has it yet
+            continue;
+        }
+        m_index.RemoveBelow(id);
+        Fill(parent.Get(), leaf, id);
+        it = m_suspects.erase(it);
+    }
+}
+
+void LiveIndex::Fill(int parentFd, const std::string& name, FileIndex::Id folder)
+{
+    // Walked through the folder opened, never through a name that may have
+    // become a link since.
+    const platform::FolderListing opened(parentFd, name);
+    if (!opened.IsOpen())
+        return;
+    WalkProgress progress;
+    FillIndex("/proc/self/fd/" + std::to_string(opened.Fd()) + "/", m_index, folder, *m_stop, progress);
 }
 
 void LiveIndex::Apply(const ResultRow& row)
@@ -197,23 +250,25 @@ void LiveIndex::Refresh(std::string_view relative)
     }
     std::string leaf;
     const platform::UniqueFd parent = platform::OpenParentBeneath(m_tree->RootFd(), Joined(parts, depth + 1), leaf);
+    if (!parent.IsOpen()) {
+        // Its folder is not there now: the folder's own change, still to
+        // come or taken already, says what became of it.
+        if (folder != FileIndex::kTop)
+            m_suspects.insert(folder);
+        return;
+    }
+    if (!FolderIsStill(folder, parent.Get()))
+        return;
     platform::FolderEntry entry;
-    if (!parent.IsOpen() || !platform::DescribeEntry(parent.Get(), leaf.c_str(), entry) || entry.error) {
+    if (!platform::DescribeEntry(parent.Get(), leaf.c_str(), entry) || entry.error) {
         m_index.Remove(m_index.Find(folder, parts[depth]));
         return;
     }
     entry.name = leaf;
     bool made = false;
     const FileIndex::Id id = m_index.Put(folder, entry, &made);
-    if (made && entry.isFolder) {
-        // Walked through the folder opened, never through a name that may
-        // have become a link since.
-        const platform::FolderListing opened(parent.Get(), leaf);
-        if (!opened.IsOpen())
-            return;
-        WalkProgress progress;
-        FillIndex("/proc/self/fd/" + std::to_string(opened.Fd()) + "/", m_index, id, *m_stop, progress);
-    }
+    if (made && entry.isFolder)
+        Fill(parent.Get(), leaf, id);
 }
 
 void LiveIndex::Rename(std::string_view former, std::string_view now)
@@ -227,7 +282,8 @@ void LiveIndex::Rename(std::string_view former, std::string_view now)
         const platform::UniqueFd parent = platform::OpenParentBeneath(m_tree->RootFd(), now, leaf);
         platform::FolderEntry entry;
         if (folder != FileIndex::kNone && m_index.IsFolder(folder) && parent.IsOpen()
-            && platform::DescribeEntry(parent.Get(), leaf.c_str(), entry) && !entry.error) {
+            && FolderIsStill(folder, parent.Get()) && platform::DescribeEntry(parent.Get(), leaf.c_str(), entry)
+            && !entry.error) {
             const platform::FileId was = m_index.IdOf(from);
             if (was.inode == entry.id.inode && was.type == entry.id.type && was.bornNs == entry.id.bornNs
                 && m_index.Move(from, folder, leaf)) {
@@ -237,7 +293,8 @@ void LiveIndex::Rename(std::string_view former, std::string_view now)
             }
         }
     }
-    m_index.Remove(from);
+    // Not moved as it stands: both names are looked at instead.
+    Refresh(former);
     Refresh(now);
 }
 

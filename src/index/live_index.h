@@ -8,6 +8,7 @@
 #include <atomic>
 #include <functional>
 #include <mutex>
+#include <set>
 #include <string>
 
 // An index of a folder tree kept current from the monitor's stream of
@@ -50,6 +51,14 @@ private:
     void Refresh(std::string_view relative);
     void Rename(std::string_view former, std::string_view now);
     void RefreshFolderOf(std::string_view relative);
+    // Whether the open folder `folderFd` is still the object the index
+    // knows as `folder`; if not, the folder is a suspect.
+    bool FolderIsStill(FileIndex::Id folder, int folderFd);
+    // Each suspect found again where the index has it is walked again.
+    void LookAgainAtSuspects();
+    // Fills the folder `folder`, which holds nothing, from `name` in the
+    // open folder `parentFd`.
+    void Fill(int parentFd, const std::string& name, FileIndex::Id folder);
     void LoadSnapshot();
     void SaveSnapshot();
 
@@ -64,4 +73,8 @@ private:
     ChangeSource* m_source = nullptr;
     const std::atomic<bool>* m_stop = nullptr;
     RowQueue m_rows;
+    // Folders the tree was found to be ahead of (renamed or replaced, their
+    // change not taken yet): what they hold is walked again once they are
+    // where the index has them.
+    std::set<FileIndex::Id> m_suspects;
 };
