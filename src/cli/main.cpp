@@ -59,6 +59,10 @@ int main(int argc, char** argv)
             std::fputs("veskor-lumivo: the window is in the package veskor-lumivo-gui\n", stderr);
         return cli::kFailed;
     }
+    // As the window does: watching and indexing a large tree hold many
+    // descriptors (a fanotify watch keeps a quarter of them for changes
+    // waiting in memory).
+    platform::RaiseOpenFileLimit();
     const std::string& command = words.front();
     const std::vector<std::string> rest(words.begin() + 1, words.end());
     if (command == "find")

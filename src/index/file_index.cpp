@@ -37,6 +37,19 @@ platform::FileId FileIndex::IdOf(Id id) const
             e.inode, (e.type & kBorn) ? e.born : 0};
 }
 
+bool FileIndex::IsSameObject(Id id, const platform::FileId& now) const
+{
+    const platform::FileId was = IdOf(id);
+    return was.inode == now.inode && was.type == now.type && was.bornNs == now.bornNs;
+}
+
+std::vector<FileIndex::Id>::const_iterator FileIndex::PlaceOf(const std::vector<Id>& children,
+                                                              std::string_view name) const
+{
+    return std::lower_bound(children.begin(), children.end(), name,
+                            [this](Id child, std::string_view n) { return Name(child) < n; });
+}
+
 TimeValue FileIndex::Created(Id id) const
 {
     const Entry& e = m_entries[id];
@@ -58,8 +71,7 @@ const std::vector<FileIndex::Id>& FileIndex::Children(Id folder)
 FileIndex::Id FileIndex::Find(Id folder, std::string_view name)
 {
     const std::vector<Id>& children = Children(folder);
-    const auto at = std::lower_bound(children.begin(), children.end(), name,
-                                     [this](Id child, std::string_view n) { return Name(child) < n; });
+    const auto at = PlaceOf(children, name);
     return at != children.end() && Name(*at) == name ? *at : kNone;
 }
 
@@ -82,10 +94,8 @@ FileIndex::Id FileIndex::Put(Id folder, const platform::FolderEntry& entry, bool
         *made = false;
     const Id found = Find(folder, entry.name);
     if (found != kNone) {
-        Entry& at = m_entries[found];
-        const platform::FileId was = IdOf(found);
-        if (was.inode == entry.id.inode && was.type == entry.id.type && was.bornNs == entry.id.bornNs) {
-            Fill(at, entry);
+        if (IsSameObject(found, entry.id)) {
+            Fill(m_entries[found], entry);
             return found;
         }
         Remove(found);
@@ -94,9 +104,7 @@ FileIndex::Id FileIndex::Put(Id folder, const platform::FolderEntry& entry, bool
     if (made)
         *made = true;
     std::vector<Id>& children = m_children[m_entries[folder].children];
-    const auto at = std::lower_bound(children.begin(), children.end(), Name(id),
-                                     [this](Id child, std::string_view n) { return Name(child) < n; });
-    children.insert(at, id);
+    children.insert(PlaceOf(children, Name(id)), id);
     return id;
 }
 
@@ -314,9 +322,7 @@ bool FileIndex::Move(Id id, Id folder, std::string_view name)
     }
     at.parent = folder;
     std::vector<Id>& to = m_children[m_entries[folder].children];
-    const auto place = std::lower_bound(to.begin(), to.end(), name,
-                                        [this](Id child, std::string_view n) { return Name(child) < n; });
-    to.insert(place, id);
+    to.insert(PlaceOf(to, name), id);
     return true;
 }
 

@@ -44,6 +44,9 @@ public:
     TimeValue Created(Id id) const;
     std::string_view Name(Id id) const { return {m_names.data() + m_entries[id].nameAt, m_entries[id].nameSize}; }
     platform::FileId IdOf(Id id) const;
+    // Whether the object `now` describes is the one known as `id` (a name
+    // may be given to another object meanwhile).
+    bool IsSameObject(Id id, const platform::FileId& now) const;
     // Entries below the top.
     size_t Count() const { return m_count; }
     // The entries of a folder, in name order.
@@ -89,6 +92,8 @@ private:
     void Fill(Entry& at, const platform::FolderEntry& entry);
     void Free(Id id);
     uint32_t PoolName(std::string_view name);
+    // Where `name` is, or would go, in a sorted list of entries.
+    std::vector<Id>::const_iterator PlaceOf(const std::vector<Id>& children, std::string_view name) const;
     void CompactNames();
 
     std::vector<Entry> m_entries;

@@ -161,9 +161,7 @@ bool LiveIndex::FolderIsStill(FileIndex::Id folder, int folderFd)
     if (folder == FileIndex::kTop)
         return true;
     platform::FolderEntry now;
-    const platform::FileId was = m_index.IdOf(folder);
-    if (platform::DescribeEntry(folderFd, ".", now) && !now.error && now.id.inode == was.inode
-        && now.id.bornNs == was.bornNs)
+    if (platform::DescribeEntry(folderFd, ".", now) && !now.error && m_index.IsSameObject(folder, now.id))
         return true;
     // The tree is ahead of the changes taken: a folder on the way was
     // renamed or replaced since, and its change is still to come. What
@@ -184,9 +182,8 @@ void LiveIndex::LookAgainAtSuspects()
         std::string leaf;
         const platform::UniqueFd parent = platform::OpenParentBeneath(m_tree->RootFd(), m_index.PathOf(id), leaf);
         platform::FolderEntry entry;
-        const platform::FileId was = m_index.IdOf(id);
         if (!parent.IsOpen() || !platform::DescribeEntry(parent.Get(), leaf.c_str(), entry) || entry.error
-            || entry.id.inode != was.inode || entry.id.bornNs != was.bornNs) {
+            || !m_index.IsSameObject(id, entry.id)) {
             ++it; // not where the index has it yet
             continue;
         }
@@ -284,9 +281,7 @@ void LiveIndex::Rename(std::string_view former, std::string_view now)
         if (folder != FileIndex::kNone && m_index.IsFolder(folder) && parent.IsOpen()
             && FolderIsStill(folder, parent.Get()) && platform::DescribeEntry(parent.Get(), leaf.c_str(), entry)
             && !entry.error) {
-            const platform::FileId was = m_index.IdOf(from);
-            if (was.inode == entry.id.inode && was.type == entry.id.type && was.bornNs == entry.id.bornNs
-                && m_index.Move(from, folder, leaf)) {
+            if (m_index.IsSameObject(from, entry.id) && m_index.Move(from, folder, leaf)) {
                 entry.name = leaf;
                 m_index.Put(folder, entry);
                 return;
