@@ -278,6 +278,9 @@ TEST(FileIndexTest, DamagedSnapshotsAreRefused)
     index.Put(a, entry);
     const std::string good = index.Save();
     ASSERT_TRUE(FileIndex().Load(good));
+    // An index of an empty folder has no device to keep (the fuzzer found
+    // it read through a null pointer).
+    ASSERT_TRUE(FileIndex().Load(FileIndex().Save()));
 
     const size_t header = 32;
     const size_t entrySize = sizeof(FileIndex::Entry);
@@ -307,6 +310,13 @@ TEST(FileIndexTest, DamagedSnapshotsAreRefused)
         EXPECT_FALSE(loaded.Load(bytes)) << what;
         EXPECT_EQ(0u, loaded.Count()) << what;
     }
+    // A birth time far out of range, as a damaged snapshot may hold, is no
+    // time (the fuzzer found its seconds overflowing).
+    platform::FolderEntry far;
+    far.name = "far";
+    far.id.type = S_IFREG;
+    far.id.bornNs = INT64_MIN;
+    EXPECT_EQ(0, index.Created(index.Put(FileIndex::kTop, far)));
 }
 
 // An answer is read only when whole and well formed.

@@ -56,8 +56,9 @@ TimeValue FileIndex::Created(Id id) const
     if (!(e.type & kBorn))
         return e.born;
     constexpr int64_t kNs = 1000000000;
-    const int64_t seconds = e.born / kNs - (e.born % kNs < 0);
-    return FileTimeToSeconds({seconds, static_cast<uint32_t>(e.born - seconds * kNs)});
+    const int64_t below = e.born % kNs; // the nanoseconds, counted up from the second before
+    const int64_t seconds = e.born / kNs - (below < 0);
+    return FileTimeToSeconds({seconds, static_cast<uint32_t>(below < 0 ? below + kNs : below)});
 }
 
 const std::vector<FileIndex::Id>& FileIndex::Children(Id folder)
@@ -385,8 +386,9 @@ bool FileIndex::Load(std::string_view bytes)
     std::memcpy(loaded.m_entries.data(), bytes.data() + sizeof header, entryBytes);
     loaded.m_names.assign(bytes.substr(sizeof header + entryBytes, header.namesSize));
     loaded.m_devices.resize(header.devices);
-    std::memcpy(loaded.m_devices.data(), bytes.data() + sizeof header + entryBytes + header.namesSize,
-                header.devices * 4);
+    if (header.devices != 0) // an index of nothing knows no device
+        std::memcpy(loaded.m_devices.data(), bytes.data() + sizeof header + entryBytes + header.namesSize,
+                    header.devices * 4);
     // Every entry checked before any is used: names within the pool, each
     // parent a folder that comes to the top without a cycle.
     loaded.m_children.assign(1, {});
@@ -398,7 +400,9 @@ bool FileIndex::Load(std::string_view bytes)
             loaded.m_freeEntries.push_back(id);
             continue;
         }
-        if (uint64_t(at.nameAt) + at.nameSize > header.namesSize || (at.device >= header.devices && at.device != kMostDevices))
+        // The top's own device is never described.
+        if (uint64_t(at.nameAt) + at.nameSize > header.namesSize
+            || (id != kTop && at.device >= header.devices && at.device != kMostDevices))
             return false;
         if ((at.type & ~kBorn) == kFolderType) {
             at.children = static_cast<Id>(loaded.m_children.size());
