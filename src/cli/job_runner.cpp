@@ -66,9 +66,12 @@ JobEnd RunJob(const Job& job, const std::function<void(std::vector<ResultRow>&&)
                 run->woken.wait(lock, called);
             run->called = false;
         }
-        if (run->stop && !giveUp)
+        std::vector<ResultRow> rows = run->queue.Take(&finished);
+        // The moment counts from the last rows handed: a job still passing
+        // on what it had (a watch its queued changes) is not stuck.
+        if (run->stop && (!giveUp || !rows.empty()))
             giveUp = std::chrono::steady_clock::now() + kGrace;
-        take(run->queue.Take(&finished));
+        take(std::move(rows));
         if (!finished && giveUp && std::chrono::steady_clock::now() >= *giveUp)
             break;
     }

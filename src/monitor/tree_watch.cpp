@@ -80,9 +80,12 @@ void RunChangeSource(ChangeSource& source, WatchedTree& tree, const std::atomic<
         tree.Flush();
     }
     // Once stopped: what the kernel had queued before. Bounded: on a busy
-    // machine changes keep coming.
+    // machine changes keep coming. Each read's rows are passed on as they
+    // come, which tells the command the watch is not stuck.
     constexpr int kMostReads = 64;
     for (int reads = 0; reads < kMostReads && source.ReadQueued(stop); ++reads) {
+        source.Due(false);
+        tree.Flush();
     }
     source.Due(true);
     tree.Flush();
