@@ -67,15 +67,27 @@ SizeTimeCriteria RecentPhp()
     return criteria;
 }
 
-std::set<Row> Rows(std::vector<ResultRow> rows)
+using Batches = std::vector<std::vector<ResultRow>>;
+
+std::set<Row> Rows(const Batches& batches)
 {
     std::set<Row> set;
-    for (const ResultRow& row : rows)
-        set.insert({row.Path(), row.kind, row.number, row.time, row.id.inode});
+    for (const std::vector<ResultRow>& batch : batches)
+        for (const ResultRow& row : batch)
+            set.insert({row.Path(), row.kind, row.number, row.time, row.id.inode});
     return set;
 }
 
-std::vector<ResultRow> Walk(const SizeTimeCriteria& criteria, WalkProgress* counted = nullptr)
+size_t Count(const Batches& batches)
+{
+    size_t count = 0;
+    for (const std::vector<ResultRow>& batch : batches)
+        count += batch.size();
+    return count;
+}
+
+// Both sides' rows are taken as the page takes them, batch by batch.
+Batches Walk(const SizeTimeCriteria& criteria, WalkProgress* counted = nullptr)
 {
     RowQueue queue;
     {
@@ -84,11 +96,11 @@ std::vector<ResultRow> Walk(const SizeTimeCriteria& criteria, WalkProgress* coun
         WalkProgress progress;
         WalkSizeTime(criteria, stop, counted ? *counted : progress, sink);
     }
-    return queue.Take();
+    return queue.TakeBatches();
 }
 
 // The index's answer; nothing when it gave none.
-std::optional<std::vector<ResultRow>> Ask(const SizeTimeCriteria& criteria)
+std::optional<Batches> Ask(const SizeTimeCriteria& criteria)
 {
     RowQueue queue;
     bool answered = false;
@@ -99,7 +111,7 @@ std::optional<std::vector<ResultRow>> Ask(const SizeTimeCriteria& criteria)
     }
     if (!answered)
         return std::nullopt;
-    return queue.Take();
+    return queue.TakeBatches();
 }
 
 // Waits for the index's first answer; its time from `start`, or -1.
@@ -174,7 +186,7 @@ int main()
     size_t walkRows = 0;
     for (int i = 0; i < 3; ++i) {
         const auto start = BenchClock::now();
-        walkRows = Walk(AllFiles()).size();
+        walkRows = Count(Walk(AllFiles()));
         walks.push_back(SecondsSince(start));
     }
     const double walk = Median(walks);
@@ -194,14 +206,14 @@ int main()
     size_t queryRows = 0;
     for (int i = 0; i < 5; ++i) {
         const auto start = BenchClock::now();
-        queryRows = Ask(AllFiles()).value_or(std::vector<ResultRow> {}).size();
+        queryRows = Count(Ask(AllFiles()).value_or(Batches {}));
         queries.push_back(SecondsSince(start));
     }
     std::vector<double> selective;
     size_t selectiveRows = 0;
     for (int i = 0; i < 11; ++i) {
         const auto start = BenchClock::now();
-        selectiveRows = Ask(RecentPhp()).value_or(std::vector<ResultRow> {}).size();
+        selectiveRows = Count(Ask(RecentPhp()).value_or(Batches {}));
         selective.push_back(SecondsSince(start) * 1000);
     }
     std::printf("index: first answer after %.3f s; every file %.3f s (%zu rows); recent PHP %.2f ms (%zu rows)\n",

@@ -319,14 +319,24 @@ TEST(FileIndexTest, DamagedSnapshotsAreRefused)
     EXPECT_EQ(0, index.Created(index.Put(FileIndex::kTop, far)));
 }
 
+// The bytes of an answer `fill` makes.
+std::string AnswerOf(const std::function<void(AnswerWriter&)>& fill)
+{
+    std::string whole;
+    AnswerWriter writer(AnswerStatus::Answered, [&](std::string&& bytes) { whole += bytes; });
+    fill(writer);
+    writer.Finish();
+    return whole;
+}
+
 // An answer is read only when whole and well formed.
 TEST(IndexProtocolTest, CutOrDamagedAnswersAreRefused)
 {
-    AnswerWriter writer(AnswerStatus::Answered);
     const std::string folder = "sub/";
-    writer.Add({folder, "a.php", kFileRow, 10, 1234, {}});
-    writer.AddRefused("secret/");
-    const std::string whole = writer.Finish();
+    const std::string whole = AnswerOf([&](AnswerWriter& writer) {
+        writer.Add({folder, "a.php", kFileRow, 10, 1234, {}});
+        writer.AddRefused("secret/");
+    });
     const auto answer = DecodeAnswer(whole, "/srv/");
     ASSERT_TRUE(answer);
     ASSERT_EQ(1u, answer->rows.size());
@@ -335,16 +345,42 @@ TEST(IndexProtocolTest, CutOrDamagedAnswersAreRefused)
     EXPECT_EQ(std::vector<std::string> {"/srv/secret/"}, answer->refused);
     for (size_t size = 0; size < whole.size(); ++size)
         EXPECT_FALSE(DecodeAnswer(whole.substr(0, size), "/srv/")) << size;
-    for (const std::string& badFolder : {std::string("../"), std::string("/etc/"), std::string("a//"), std::string("a/../"), std::string("a\0b/", 4)}) {
-        AnswerWriter bad(AnswerStatus::Answered);
-        bad.Add({badFolder, "x", kFileRow, 1, 1, {}});
-        EXPECT_FALSE(DecodeAnswer(bad.Finish(), "/srv/")) << badFolder;
+    EXPECT_FALSE(DecodeAnswer(whole + whole.substr(kAnswerHeaderBytes), "/srv/")) << "a frame after the end";
+    for (const std::string& badFolder : {std::string("../"), std::string("/etc/"), std::string("a//"), std::string("a/../"), std::string("a\0b/", 4)})
+        EXPECT_FALSE(DecodeAnswer(AnswerOf([&](AnswerWriter& bad) { bad.Add({badFolder, "x", kFileRow, 1, 1, {}}); }),
+                                  "/srv/"))
+            << badFolder;
+    for (const char* badName : {"", ".", "..", "a/b"})
+        EXPECT_FALSE(DecodeAnswer(AnswerOf([&](AnswerWriter& bad) { bad.Add({folder, badName, kFileRow, 1, 1, {}}); }),
+                                  "/srv/"))
+            << badName;
+
+    // A large answer comes in several frames; a folder named in one holds
+    // the rows of the next, and an answer cut where a frame ends is no
+    // answer.
+    constexpr int kRows = 30000;
+    const std::string large = AnswerOf([&](AnswerWriter& writer) {
+        for (int i = 0; i < kRows; ++i)
+            writer.Add({folder, "file" + std::to_string(i), kFileRow, uint64_t(i), i, {}});
+    });
+    const auto many = DecodeAnswer(large, "/srv/");
+    ASSERT_TRUE(many);
+    std::vector<std::string> paths;
+    for (const auto& batch : many->rows)
+        for (const ResultRow& row : batch)
+            paths.push_back(row.Path());
+    ASSERT_EQ(size_t(kRows), paths.size());
+    EXPECT_EQ("/srv/sub/file29999", paths.back());
+    int frames = 0;
+    for (size_t at = kAnswerHeaderBytes; at < large.size(); ++frames) {
+        uint32_t size = 0;
+        std::memcpy(&size, large.data() + at, sizeof size);
+        at += sizeof size + size;
+        if (at < large.size()) {
+            EXPECT_FALSE(DecodeAnswer(large.substr(0, at), "/srv/")) << at;
+        }
     }
-    for (const char* badName : {"", ".", "..", "a/b"}) {
-        AnswerWriter bad(AnswerStatus::Answered);
-        bad.Add({folder, badName, kFileRow, 1, 1, {}});
-        EXPECT_FALSE(DecodeAnswer(bad.Finish(), "/srv/")) << badName;
-    }
+    EXPECT_GT(frames, 1);
 }
 
 // The service, as the commands meet it.
@@ -497,7 +533,7 @@ TEST_F(IndexServiceTest, BadClientsNeverStopTheService)
     };
     SizeTimeCriteria byAccess = Searches(root)[0];
     byAccess.m_timeKind = 2;
-    const std::string malformed = AnswerWriter(AnswerStatus::Malformed).Finish();
+    const std::string malformed = AnswerWithout(AnswerStatus::Malformed);
     const struct {
         const char* what;
         std::string bytes;

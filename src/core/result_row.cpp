@@ -61,12 +61,6 @@ RowPath::RowPath(const RowPath& other) noexcept : m_block(other.m_block), m_star
         m_block->owners.fetch_add(1, std::memory_order_relaxed);
 }
 
-RowPath::RowPath(RowPath&& other) noexcept : m_block(other.m_block), m_start(other.m_start), m_size(other.m_size)
-{
-    other.m_block = nullptr;
-    other.m_size = 0;
-}
-
 RowPath& RowPath::operator=(RowPath other) noexcept
 {
     std::swap(m_block, other.m_block);
@@ -75,9 +69,9 @@ RowPath& RowPath::operator=(RowPath other) noexcept
     return *this;
 }
 
-RowPath::~RowPath()
+void RowPath::Release() noexcept
 {
-    if (m_block && m_block->owners.fetch_sub(1, std::memory_order_acq_rel) == 1)
+    if (m_block->owners.fetch_sub(1, std::memory_order_acq_rel) == 1)
         ::operator delete(m_block);
 }
 

@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 
 // A row's path in 16 bytes, its bytes in a block shared by owners on any
 // thread: the rows found in one folder share one block, which holds the
@@ -20,9 +21,18 @@ public:
     RowPath(const std::string& whole) : RowPath(std::string_view(whole)) {}
     RowPath(const char* whole) : RowPath(std::string_view(whole)) {}
     RowPath(const RowPath& other) noexcept;
-    RowPath(RowPath&& other) noexcept;
+    // Inline: a million rows are moved at each step from walk to list.
+    RowPath(RowPath&& other) noexcept
+        : m_block(std::exchange(other.m_block, nullptr)), m_start(other.m_start),
+          m_size(std::exchange(other.m_size, 0))
+    {
+    }
     RowPath& operator=(RowPath other) noexcept;
-    ~RowPath();
+    ~RowPath()
+    {
+        if (m_block)
+            Release();
+    }
 
     // The folder part the block shares ("/a/b/"), or empty.
     std::string_view Folder() const;
@@ -32,6 +42,7 @@ public:
 private:
     friend class FolderNames;
     struct Block;
+    void Release() noexcept;
 
     Block* m_block = nullptr;
     uint32_t m_start = 0;

@@ -42,7 +42,11 @@ std::vector<ResultRow> RowQueue::Take(bool* finished)
     std::vector<std::vector<ResultRow>> batches = TakeBatches(finished);
     if (batches.size() == 1)
         return std::move(batches.front());
+    size_t count = 0;
+    for (const std::vector<ResultRow>& batch : batches)
+        count += batch.size();
     std::vector<ResultRow> rows;
+    rows.reserve(count);
     for (std::vector<ResultRow>& batch : batches)
         rows.insert(rows.end(), std::make_move_iterator(batch.begin()), std::make_move_iterator(batch.end()));
     return rows;

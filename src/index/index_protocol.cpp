@@ -6,7 +6,10 @@
 
 namespace {
 
-constexpr char kAnswerMagic[4] = {'V', 'L', 'A', '1'};
+constexpr char kAnswerMagic[4] = {'V', 'L', 'A', '2'};
+// A frame is sent once it holds this much: the client starts on the first
+// at once, and each costs the service one write.
+constexpr size_t kFrameBytes = 256 << 10;
 
 template <class Number>
 void Put(std::string& bytes, Number value)
@@ -77,7 +80,8 @@ bool WellFormedFolder(std::string_view path)
 bool WellFormedName(std::string_view name)
 {
     return !name.empty() && name.size() <= 255 && name != "." && name != ".."
-        && name.find_first_of(std::string_view("/\0", 2)) == std::string_view::npos;
+        && std::memchr(name.data(), '/', name.size()) == nullptr
+        && std::memchr(name.data(), '\0', name.size()) == nullptr;
 }
 
 } // namespace
@@ -129,95 +133,168 @@ bool DecodeRequest(std::string_view bytes, SizeTimeCriteria& c, std::string& rel
     return true;
 }
 
-AnswerWriter::AnswerWriter(AnswerStatus status)
+AnswerWriter::AnswerWriter(AnswerStatus status, Send send) : m_send(std::move(send))
 {
-    m_bytes.append(kAnswerMagic, sizeof kAnswerMagic);
-    Put(m_bytes, uint64_t(0)); // the size, once known
-    Put(m_bytes, static_cast<uint8_t>(status));
+    std::string header(kAnswerMagic, sizeof kAnswerMagic);
+    Put(header, static_cast<uint8_t>(status));
+    m_send(std::move(header));
+    m_frame.reserve(kFrameBytes + 1024);
+    m_frame.assign(sizeof(uint32_t), '\0');
 }
 
-std::optional<uint64_t> AnswerSize(std::string_view header)
+void AnswerWriter::FrameEnded()
 {
-    uint64_t size = 0;
-    if (header.size() != kAnswerHeaderBytes || std::memcmp(header.data(), kAnswerMagic, sizeof kAnswerMagic) != 0)
-        return std::nullopt;
-    std::memcpy(&size, header.data() + sizeof kAnswerMagic, sizeof size);
-    return size;
+    const auto size = static_cast<uint32_t>(m_frame.size() - sizeof(uint32_t));
+    std::memcpy(m_frame.data(), &size, sizeof size);
+    m_send(std::move(m_frame));
+    m_frame = std::string();
+    m_frame.reserve(kFrameBytes + 1024);
+    m_frame.assign(sizeof size, '\0');
 }
 
 void AnswerWriter::Add(const IndexRow& row)
 {
     if (row.folder != m_folder) {
         m_folder = row.folder;
-        m_bytes += 'D';
-        PutText(m_bytes, m_folder);
+        m_frame += 'D';
+        PutText(m_frame, m_folder);
     }
-    m_bytes += 'R';
-    Put(m_bytes, static_cast<uint8_t>(row.kind));
-    Put(m_bytes, row.size);
-    Put(m_bytes, row.time);
-    Put(m_bytes, row.id.device);
-    Put(m_bytes, row.id.type);
-    Put(m_bytes, row.id.inode);
-    Put(m_bytes, row.id.bornNs);
-    PutText(m_bytes, row.name);
+    m_frame += 'R';
+    Put(m_frame, static_cast<uint8_t>(row.kind));
+    Put(m_frame, row.size);
+    Put(m_frame, row.time);
+    Put(m_frame, row.id.device);
+    Put(m_frame, row.id.type);
+    Put(m_frame, row.id.inode);
+    Put(m_frame, row.id.bornNs);
+    PutText(m_frame, row.name);
+    if (m_frame.size() >= kFrameBytes)
+        FrameEnded();
 }
 
 void AnswerWriter::AddRefused(const std::string& folder)
 {
-    m_bytes += 'P';
-    PutText(m_bytes, folder);
+    m_frame += 'P';
+    PutText(m_frame, folder);
 }
 
-std::string AnswerWriter::Finish()
+void AnswerWriter::Finish()
 {
-    m_bytes += 'Z';
-    const uint64_t size = m_bytes.size() - kAnswerHeaderBytes;
-    std::memcpy(m_bytes.data() + sizeof kAnswerMagic, &size, sizeof size);
-    return std::move(m_bytes);
+    m_frame += 'Z';
+    FrameEnded();
+}
+
+std::string AnswerWithout(AnswerStatus status)
+{
+    std::string whole;
+    AnswerWriter writer(status, [&](std::string&& bytes) { whole += bytes; });
+    writer.Finish();
+    return whole;
+}
+
+namespace {
+
+// Reads the records of an answer's frames in turn into rows.
+class AnswerDecoder {
+public:
+    enum class Read { More, Ended, Malformed };
+
+    AnswerDecoder(AnswerStatus status, const std::string& searched)
+        : m_answer {status, {}, {}}, m_searched(searched), m_folder(std::in_place, searched)
+    {
+    }
+
+    Read Frame(std::string_view frame)
+    {
+        constexpr size_t kBatchRows = 4096;
+        Reader in(frame);
+        for (;;) {
+            char tag = 0;
+            if (!in.Get(tag))
+                return Read::More;
+            if (tag == 'Z')
+                return in.AtEnd() ? Read::Ended : Read::Malformed;
+            if (tag == 'D' || tag == 'P') {
+                std::string_view path;
+                if (!in.GetText(path, UINT32_MAX) || !WellFormedFolder(path))
+                    return Read::Malformed;
+                if (tag == 'D')
+                    m_folder.emplace(m_searched + std::string(path));
+                else
+                    m_answer.refused.push_back(m_searched + std::string(path));
+                continue;
+            }
+            uint8_t kind = 0;
+            uint64_t size = 0;
+            TimeValue time = 0;
+            platform::FileId id;
+            std::string_view name;
+            if (tag != 'R' || !in.Get(kind) || !in.Get(size) || !in.Get(time) || !in.Get(id.device)
+                || !in.Get(id.type) || !in.Get(id.inode) || !in.Get(id.bornNs) || !in.GetText(name, 255)
+                || kind > kFolderRow || !WellFormedName(name))
+                return Read::Malformed;
+            std::vector<std::vector<ResultRow>>& rows = m_answer.rows;
+            if (rows.empty() || rows.back().size() == kBatchRows)
+                rows.emplace_back().reserve(kBatchRows);
+            rows.back().push_back(SizeTimeRow(*m_folder, name, static_cast<SizeTimeRowKind>(kind), size, time, id));
+        }
+    }
+
+    Answer Take() { return std::move(m_answer); }
+
+private:
+    Answer m_answer;
+    const std::string& m_searched;
+    std::optional<FolderNames> m_folder;
+};
+
+} // namespace
+
+std::optional<Answer> ReadAnswer(const Receive& receive, const std::string& searched, uint64_t most)
+{
+    char header[kAnswerHeaderBytes];
+    if (most < sizeof header || !receive(header, sizeof header)
+        || std::memcmp(header, kAnswerMagic, sizeof kAnswerMagic) != 0)
+        return std::nullopt;
+    most -= sizeof header;
+    const auto status = static_cast<uint8_t>(header[sizeof kAnswerMagic]);
+    if (status > static_cast<uint8_t>(AnswerStatus::Malformed))
+        return std::nullopt;
+    AnswerDecoder decoder(static_cast<AnswerStatus>(status), searched);
+    std::string frame;
+    for (;;) {
+        uint32_t size = 0;
+        if (most < sizeof size || !receive(reinterpret_cast<char*>(&size), sizeof size))
+            return std::nullopt;
+        most -= sizeof size;
+        if (size == 0 || size > most)
+            return std::nullopt;
+        most -= size;
+        frame.resize(size);
+        if (!receive(frame.data(), size))
+            return std::nullopt;
+        switch (decoder.Frame(frame)) {
+        case AnswerDecoder::Read::More:
+            continue;
+        case AnswerDecoder::Read::Ended:
+            return decoder.Take();
+        case AnswerDecoder::Read::Malformed:
+            return std::nullopt;
+        }
+    }
 }
 
 std::optional<Answer> DecodeAnswer(std::string_view bytes, const std::string& searched)
 {
-    const std::optional<uint64_t> size = AnswerSize(bytes.substr(0, kAnswerHeaderBytes));
-    if (!size || *size != bytes.size() - kAnswerHeaderBytes)
-        return std::nullopt;
-    Reader in(bytes.substr(kAnswerHeaderBytes));
-    uint8_t status = 0;
-    in.Get(status);
-    if (status > static_cast<uint8_t>(AnswerStatus::Malformed))
-        return std::nullopt;
-    constexpr size_t kBatchRows = 4096;
-    Answer answer {static_cast<AnswerStatus>(status), {}, {}};
-    std::optional<FolderNames> folder;
-    folder.emplace(searched);
-    for (;;) {
-        char tag = 0;
-        if (!in.Get(tag))
-            return std::nullopt;
-        if (tag == 'Z')
-            return in.AtEnd() ? std::optional<Answer>(std::move(answer)) : std::nullopt;
-        if (tag == 'D' || tag == 'P') {
-            std::string_view path;
-            if (!in.GetText(path, UINT32_MAX) || !WellFormedFolder(path))
-                return std::nullopt;
-            if (tag == 'D')
-                folder.emplace(searched + std::string(path));
-            else
-                answer.refused.push_back(searched + std::string(path));
-            continue;
-        }
-        uint8_t kind = 0;
-        uint64_t size = 0;
-        TimeValue time = 0;
-        platform::FileId id;
-        std::string_view name;
-        if (tag != 'R' || !in.Get(kind) || !in.Get(size) || !in.Get(time) || !in.Get(id.device) || !in.Get(id.type)
-            || !in.Get(id.inode) || !in.Get(id.bornNs) || !in.GetText(name, 255) || kind > kFolderRow
-            || !WellFormedName(name))
-            return std::nullopt;
-        if (answer.rows.empty() || answer.rows.back().size() == kBatchRows)
-            answer.rows.emplace_back().reserve(kBatchRows);
-        answer.rows.back().push_back(SizeTimeRow(*folder, name, static_cast<SizeTimeRowKind>(kind), size, time, id));
-    }
+    size_t at = 0;
+    std::optional<Answer> answer = ReadAnswer(
+        [&](char* into, size_t count) {
+            if (bytes.size() - at < count)
+                return false;
+            std::memcpy(into, bytes.data() + at, count);
+            at += count;
+            return true;
+        },
+        searched, bytes.size());
+    return answer && at == bytes.size() ? std::move(answer) : std::nullopt;
 }

@@ -3,6 +3,7 @@
 #include "index/index_query.h"
 #include "size_time/size_time_criteria.h"
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -25,35 +26,49 @@ std::string EncodeRequest(const SizeTimeCriteria& criteria, std::string_view rel
 bool DecodeRequest(std::string_view bytes, SizeTimeCriteria& criteria, std::string& relative);
 
 enum class AnswerStatus : uint8_t { Answered = 0, NotCurrent = 1, NotIndexed = 2, Malformed = 3 };
-// The answer is built by one writer, status first.
+
+// An answer is its header (magic and status), then frames, each its size
+// (4 bytes) and whole records, the last ending with the end record. The
+// service sends each frame as soon as it is made, so the client reads and
+// decodes one while the next is made.
+constexpr size_t kAnswerHeaderBytes = 5;
+
+// Makes an answer, status first, and hands `send` its bytes a frame at a
+// time (the header with the first).
 class AnswerWriter {
 public:
-    explicit AnswerWriter(AnswerStatus status);
+    using Send = std::function<void(std::string&& bytes)>;
+    AnswerWriter(AnswerStatus status, Send send);
     void Add(const IndexRow& row);
     // A folder (relative to the folder searched, ending in "/") whose
     // entries were left out: the client could not list it.
     void AddRefused(const std::string& folder);
-    // The whole answer, with its end.
-    std::string Finish();
+    // Ends the answer and hands on its last frame.
+    void Finish();
 
 private:
-    std::string m_bytes;
-    std::string m_folder; // of the rows last added
+    void FrameEnded();
+
+    Send m_send;
+    std::string m_frame;   // being made: its size's place, then records
+    std::string m_folder;  // of the rows last added
 };
 
-// An answer starts with its magic and the size of the rest, which a
-// client reads first.
-constexpr size_t kAnswerHeaderBytes = 12;
-// The size of the rest the header `header` tells; nothing when it is no
-// answer's header.
-std::optional<uint64_t> AnswerSize(std::string_view header);
+// The whole of an answer that holds no rows.
+std::string AnswerWithout(AnswerStatus status);
 
 // What was answered: its status and, when answered, its rows (in batches
 // for a RowSink) with their paths from `searched` (the folder searched,
-// ending in "/"). Empty when the bytes are no well-formed answer.
+// ending in "/").
 struct Answer {
     AnswerStatus status;
     std::vector<std::vector<ResultRow>> rows;
     std::vector<std::string> refused; // full paths of the folders left out
 };
+// Reads an answer from `receive`, which fills `into` with exactly `count`
+// bytes or says false; at most `most` bytes in all. Nothing when they are
+// no whole, well-formed answer.
+using Receive = std::function<bool(char* into, size_t count)>;
+std::optional<Answer> ReadAnswer(const Receive& receive, const std::string& searched, uint64_t most);
+// The same from bytes at hand, which must hold the answer and nothing more.
 std::optional<Answer> DecodeAnswer(std::string_view bytes, const std::string& searched);

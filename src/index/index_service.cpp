@@ -10,7 +10,11 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <condition_variable>
+#include <deque>
 #include <list>
+#include <mutex>
+#include <optional>
 #include <thread>
 
 namespace {
@@ -20,12 +24,58 @@ namespace {
 constexpr std::chrono::seconds kRequestPatience {5};
 constexpr std::chrono::seconds kAnswerPatience {60};
 
-std::string AnswerTo(LiveIndex& index, const std::string& request, const platform::PeerCredentials& peer)
+// An answer's frames, made on one thread and sent on another: the index
+// is never held while a client takes its answer, and the client reads a
+// frame while the next is made.
+class Frames {
+public:
+    // Never waits; dropped once the client has gone.
+    void Put(std::string&& frame)
+    {
+        std::lock_guard lock(m_mutex);
+        if (!m_abandoned)
+            m_frames.push_back(std::move(frame));
+        m_changed.notify_one();
+    }
+    void End()
+    {
+        std::lock_guard lock(m_mutex);
+        m_ended = true;
+        m_changed.notify_one();
+    }
+    // The next frame; nothing once all are taken.
+    std::optional<std::string> Next()
+    {
+        std::unique_lock lock(m_mutex);
+        m_changed.wait(lock, [&] { return !m_frames.empty() || m_ended; });
+        if (m_frames.empty())
+            return std::nullopt;
+        std::string frame = std::move(m_frames.front());
+        m_frames.pop_front();
+        return frame;
+    }
+    void Abandon()
+    {
+        std::lock_guard lock(m_mutex);
+        m_abandoned = true;
+        m_frames.clear();
+    }
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    std::deque<std::string> m_frames;
+    bool m_ended = false;
+    bool m_abandoned = false;
+};
+
+void AnswerTo(LiveIndex& index, const std::string& request, const platform::PeerCredentials& peer,
+              const AnswerWriter::Send& send)
 {
     SizeTimeCriteria criteria;
     std::string relative;
     if (!DecodeRequest(request, criteria, relative) || !IndexMayAnswer(criteria))
-        return AnswerWriter(AnswerStatus::Malformed).Finish();
+        return send(AnswerWithout(AnswerStatus::Malformed));
     // Root may list everything; anyone else only the folders the kernel
     // lets its account read and search, asked as that account.
     std::optional<platform::FileAccount> account;
@@ -34,14 +84,11 @@ std::string AnswerTo(LiveIndex& index, const std::string& request, const platfor
         account->uid = peer.uid;
         account->groups = platform::GroupsOfUser(peer.uid).value_or(std::vector<uint32_t> {peer.gid});
     }
-    std::optional<AnswerWriter> answer;
     const bool current = index.Read([&](FileIndex& files, const std::string& root) {
         const FileIndex::Id start = files.FindPath(relative);
-        if (start == FileIndex::kNone || !files.IsFolder(start)) {
-            answer.emplace(AnswerStatus::NotIndexed);
-            return;
-        }
-        answer.emplace(AnswerStatus::Answered);
+        if (start == FileIndex::kNone || !files.IsFolder(start))
+            return send(AnswerWithout(AnswerStatus::NotIndexed));
+        AnswerWriter answer(AnswerStatus::Answered, send);
         const std::string searched = root + relative;
         QueryIndex(
             files, start, criteria,
@@ -53,14 +100,16 @@ std::string AnswerTo(LiveIndex& index, const std::string& request, const platfor
                     path.pop_back();
                 if (platform::AccessAs(*account, AT_FDCWD, path.c_str(), R_OK | X_OK) == 0)
                     return true;
-                answer->AddRefused(folder);
+                answer.AddRefused(folder);
                 return false;
             },
-            [&](const IndexRow& row) { answer->Add(row); });
+            [&](const IndexRow& row) { answer.Add(row); });
+        answer.Finish();
     });
     if (account)
         platform::ResumeOwnFileCredentials();
-    return current ? answer->Finish() : AnswerWriter(AnswerStatus::NotCurrent).Finish();
+    if (!current)
+        send(AnswerWithout(AnswerStatus::NotCurrent));
 }
 
 void ServeClient(LiveIndex& index, platform::UniqueFd client)
@@ -73,15 +122,23 @@ void ServeClient(LiveIndex& index, platform::UniqueFd client)
         return;
     if (size > kMostRequestBytes) {
         qCWarning(lcIndex) << "a request of" << size << "bytes refused, from pid" << peer.pid;
-        platform::SendAll(client.Get(), AnswerWriter(AnswerStatus::Malformed).Finish(),
+        platform::SendAll(client.Get(), AnswerWithout(AnswerStatus::Malformed),
                           std::chrono::steady_clock::now() + kRequestPatience);
         return;
     }
     std::string request(size, '\0');
     if (!platform::ReceiveExactly(client.Get(), request.data(), size, requestBy))
         return;
-    const std::string answer = AnswerTo(index, request, peer);
-    platform::SendAll(client.Get(), answer, std::chrono::steady_clock::now() + kAnswerPatience);
+    Frames frames;
+    std::thread maker([&] {
+        AnswerTo(index, request, peer, [&](std::string&& frame) { frames.Put(std::move(frame)); });
+        frames.End();
+    });
+    const auto answerBy = std::chrono::steady_clock::now() + kAnswerPatience;
+    while (const std::optional<std::string> frame = frames.Next())
+        if (!platform::SendAll(client.Get(), *frame, answerBy))
+            frames.Abandon();
+    maker.join();
 }
 
 } // namespace
@@ -119,7 +176,7 @@ bool ServeIndex(LiveIndex& index, const std::string& socketPath, const std::atom
                 break;
             if (clients.size() >= kMostIndexClients) {
                 // Busy: told at once, the client walks instead of waiting.
-                platform::SendAll(client.Get(), AnswerWriter(AnswerStatus::NotCurrent).Finish(),
+                platform::SendAll(client.Get(), AnswerWithout(AnswerStatus::NotCurrent),
                                   std::chrono::steady_clock::now() + std::chrono::milliseconds(100));
                 continue;
             }

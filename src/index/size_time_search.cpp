@@ -26,17 +26,15 @@ bool Ask(int fd, const SizeTimeCriteria& criteria, std::string_view relative, Wa
         || !platform::SendAll(fd, std::string_view(reinterpret_cast<const char*>(&size), sizeof size), startBy)
         || !platform::SendAll(fd, request, startBy))
         return false;
-    std::string bytes(kAnswerHeaderBytes, '\0');
-    if (!platform::ReceiveExactly(fd, bytes.data(), bytes.size(), startBy))
-        return false;
-    const std::optional<uint64_t> answerSize = AnswerSize(bytes);
-    if (!answerSize || *answerSize > kMostAnswerBytes)
-        return false;
-    bytes.resize(kAnswerHeaderBytes + *answerSize);
-    if (!platform::ReceiveExactly(fd, bytes.data() + kAnswerHeaderBytes, *answerSize,
-                                  std::chrono::steady_clock::now() + kAnswerPatience))
-        return false;
-    std::optional<Answer> answer = DecodeAnswer(bytes, criteria.m_path);
+    // The header must come by `startBy`; then the whole answer within the next.
+    std::optional<platform::Deadline> answerBy;
+    const auto receive = [&](char* into, size_t count) {
+        const bool received = platform::ReceiveExactly(fd, into, count, answerBy.value_or(startBy));
+        if (!answerBy)
+            answerBy = std::chrono::steady_clock::now() + kAnswerPatience;
+        return received;
+    };
+    std::optional<Answer> answer = ReadAnswer(receive, criteria.m_path, kMostAnswerBytes);
     if (!answer || answer->status != AnswerStatus::Answered)
         return false;
     for (const std::string& folder : answer->refused)
