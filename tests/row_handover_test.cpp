@@ -53,7 +53,9 @@ TEST(RowPathTest, HoldsAnyBytes)
 }
 
 // The rows of one folder share its blocks: each keeps its own name while
-// the blocks fill and new ones start, whatever order the rows go in.
+// the blocks fill and new ones start, whatever order the rows go in, and
+// rows let go of while their block still fills (here every third, at
+// once) free nothing the others hold.
 TEST(RowPathTest, NamesOfOneFolderShareBlocks)
 {
     std::vector<ResultRow> rows;
@@ -65,7 +67,8 @@ TEST(RowPathTest, NamesOfOneFolderShareBlocks)
             ResultRow row;
             row.path = i % 2 ? folder.Add(names.back(), "/") : folder.Add(names.back());
             row.number = i;
-            rows.push_back(std::move(row));
+            if (i % 3 != 0)
+                rows.push_back(std::move(row));
         }
     }
     std::reverse(rows.begin(), rows.end());

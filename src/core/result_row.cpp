@@ -30,6 +30,12 @@ std::string_view NowPart(std::string_view all)
 
 } // namespace
 
+// A block being filled counts as many owners as it may hand paths out,
+// and gives back those never handed out when it is left: a million paths cost no atomic step each, and the
+// count never falls to nothing while the block is filled, whichever
+// thread lets go of a path.
+constexpr uint32_t kPrepaidOwners = 1u << 30;
+
 struct RowPath::Block {
     std::atomic<uint32_t> owners;
     uint32_t folderSize;
@@ -99,16 +105,18 @@ RowPath FolderNames::Add(std::string_view rest, std::string_view suffix)
     Folder();
     const size_t size = rest.size() + suffix.size();
     const size_t used = m_current.m_block ? m_current.m_start + m_current.m_size : 0;
-    if (!m_current.m_block || used + size > m_capacity) {
+    if (!m_current.m_block || used + size > m_capacity || m_given == kPrepaidOwners) {
         // Each block twice the last, up to a few pages: a folder with one
         // row wastes little, one with many makes few blocks.
         constexpr size_t kLargest = 16 * 1024;
         const size_t grown = m_capacity ? std::min<size_t>(2 * m_capacity, kLargest) : m_folder.size() + 64;
         m_capacity = static_cast<uint32_t>(std::max(grown, m_folder.size() + size));
-        m_current = RowPath();
+        LetGoOfBlock();
         m_current.m_block = RowPath::Block::Make(m_capacity, m_folder);
+        m_current.m_block->owners.store(1 + kPrepaidOwners, std::memory_order_relaxed);
         m_current.m_start = static_cast<uint32_t>(m_folder.size());
         m_current.m_size = 0;
+        m_given = 0;
     }
     // Bytes past those of every row made so far: no reader looks there.
     const uint32_t at = m_current.m_start + m_current.m_size;
@@ -118,7 +126,20 @@ RowPath FolderNames::Add(std::string_view rest, std::string_view suffix)
         std::memcpy(m_current.m_block->bytes + at + rest.size(), suffix.data(), suffix.size());
     m_current.m_start = at;
     m_current.m_size = static_cast<uint32_t>(size);
-    return m_current;
+    // The path owns one of the block's prepaid owners: no atomic step.
+    ++m_given;
+    RowPath path;
+    path.m_block = m_current.m_block;
+    path.m_start = at;
+    path.m_size = m_current.m_size;
+    return path;
+}
+
+void FolderNames::LetGoOfBlock()
+{
+    if (m_current.m_block)
+        m_current.m_block->owners.fetch_sub(kPrepaidOwners - m_given, std::memory_order_acq_rel);
+    m_current = RowPath();
 }
 
 std::string ResultRow::JoinPaths(const std::string& former, const std::string& now, const std::string& process)

@@ -60,17 +60,21 @@ public:
     explicit FolderNames(std::function<std::string()> makeFolder) : m_makeFolder(std::move(makeFolder)) {}
     FolderNames(const FolderNames&) = delete;
     FolderNames& operator=(const FolderNames&) = delete;
+    ~FolderNames() { LetGoOfBlock(); }
 
     const std::string& Folder();
     // The path `folder` + `rest` + `suffix` (such as "/").
     RowPath Add(std::string_view rest, std::string_view suffix = {});
 
 private:
+    void LetGoOfBlock();
+
     std::string m_folder;
     std::function<std::string()> m_makeFolder;
     bool m_made = false;
     RowPath m_current; // the block names are added to, and the last name
     uint32_t m_capacity = 0;
+    uint32_t m_given = 0; // paths handed out of the current block
 };
 
 // One row of a result list, kept compact; its column texts are made by the

@@ -7,6 +7,12 @@
 namespace {
 
 constexpr char kAnswerMagic[4] = {'V', 'L', 'A', '2'};
+// A row's record after its tag: kind, size, time, the object's id
+// (device, type, inode, birth), the name's length; then the name.
+constexpr size_t kRowFixedBytes = sizeof(uint8_t) + sizeof(uint64_t) + sizeof(TimeValue)
+    + sizeof(platform::FileId::device) + sizeof(platform::FileId::type) + sizeof(platform::FileId::inode)
+    + sizeof(platform::FileId::bornNs) + sizeof(uint32_t);
+
 // A frame is sent once it holds this much: the client starts on the first
 // at once, and each costs the service one write.
 constexpr size_t kFrameBytes = 256 << 10;
@@ -44,6 +50,15 @@ public:
         text = m_bytes.substr(0, size);
         m_bytes.remove_prefix(size);
         return true;
+    }
+    // The next `count` bytes, or nothing when fewer are left.
+    const char* Next(size_t count)
+    {
+        if (m_bytes.size() < count)
+            return nullptr;
+        const char* at = m_bytes.data();
+        m_bytes.remove_prefix(count);
+        return at;
     }
     bool AtEnd() const { return m_bytes.empty(); }
 
@@ -224,14 +239,31 @@ public:
                     m_answer.refused.push_back(m_searched + std::string(path));
                 continue;
             }
+            // A row: its fixed part read at once (a million rows a second
+            // pass here), then its name.
+            const char* fixed = in.Next(kRowFixedBytes);
+            if (tag != 'R' || fixed == nullptr)
+                return Read::Malformed;
+            const auto take = [&](auto& value) {
+                std::memcpy(&value, fixed, sizeof value);
+                fixed += sizeof value;
+            };
             uint8_t kind = 0;
             uint64_t size = 0;
             TimeValue time = 0;
             platform::FileId id;
-            std::string_view name;
-            if (tag != 'R' || !in.Get(kind) || !in.Get(size) || !in.Get(time) || !in.Get(id.device)
-                || !in.Get(id.type) || !in.Get(id.inode) || !in.Get(id.bornNs) || !in.GetText(name, 255)
-                || kind > kFolderRow || !WellFormedName(name))
+            uint32_t nameSize = 0;
+            take(kind);
+            take(size);
+            take(time);
+            take(id.device);
+            take(id.type);
+            take(id.inode);
+            take(id.bornNs);
+            take(nameSize);
+            const char* nameAt = nameSize <= 255 ? in.Next(nameSize) : nullptr;
+            const std::string_view name(nameAt, nameAt ? nameSize : 0);
+            if (nameAt == nullptr || kind > kFolderRow || !WellFormedName(name))
                 return Read::Malformed;
             std::vector<std::vector<ResultRow>>& rows = m_answer.rows;
             if (rows.empty() || rows.back().size() == kBatchRows)
