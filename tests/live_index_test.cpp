@@ -242,6 +242,32 @@ TEST_F(LiveIndexTest, WalksAgainAfterAnOverflow)
     ExpectSameAsWalk(*running, root, "after the overflow");
 }
 
+// The folder indexed is moved away and something else put at its path:
+// the index never answers for that path again (its searches walk), where
+// it would have listed what is no longer there.
+TEST_F(LiveIndexTest, NeverAnswersForAFolderMovedAway)
+{
+    const struct {
+        const char* what;
+        const char* command;
+    } cases[] = {
+        {"another folder made in its place", "mv site site.old && mkdir site && echo 1 > site/new.php"},
+        {"a link to it put in its place", "mv site site.old && ln -s site.old site"},
+    };
+    for (const auto& [what, command] : cases) {
+        const std::string cd = "cd '" + root + "' && ";
+        ASSERT_EQ(0, std::system((cd + "rm -rf site site.old && mkdir site && echo 1 > site/old.php").c_str()));
+        RunningIndex running(root + "/site");
+        ASSERT_TRUE(running.WaitCurrent()) << what;
+        ASSERT_TRUE(running.Index().Read([](FileIndex&, const std::string&) {})) << what;
+        ASSERT_EQ(0, std::system((cd + command).c_str())) << what;
+        EXPECT_FALSE(running.Index().Read([](FileIndex&, const std::string&) {})) << what;
+        for (int i = 0; i < 500 && running.Index().IsCurrent(); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        EXPECT_FALSE(running.Index().IsCurrent()) << what;
+    }
+}
+
 // Stopped, the index is saved; started again, it is loaded, and what was
 // changed meanwhile is in it before it answers.
 TEST_F(LiveIndexTest, RestartBringsInWhatChangedWhileStopped)

@@ -59,8 +59,13 @@ bool LiveIndex::Run(const std::atomic<bool>& stop, const platform::WakeUp& wake)
                 watching = false;
         },
         clock, [](ResultRow&) { return true; }, false);
-    if (!tree.Open())
+    platform::FolderEntry top;
+    if (!tree.Open() || !platform::DescribeEntry(tree.RootFd(), ".", top) || top.error)
         return false;
+    {
+        std::lock_guard lock(m_mutex);
+        m_rootId = top.id;
+    }
     const std::unique_ptr<ChangeSource> source = MakeChangeSource(WatchBackend::WholeFileSystem, tree, wake);
     if (!source)
         return false;
@@ -74,6 +79,7 @@ bool LiveIndex::Run(const std::atomic<bool>& stop, const platform::WakeUp& wake)
         m_stop = &stop;
     });
     using Batch = ChangeSource::Batch;
+    bool moved = false;
     while (!stop && watching) {
         const Batch batch = source->WaitForChanges();
         if (batch == Batch::Failed || batch == Batch::Ended || batch == Batch::Interrupted)
@@ -85,12 +91,19 @@ bool LiveIndex::Run(const std::atomic<bool>& stop, const platform::WakeUp& wake)
             TakeChanges();
             if (tree.RootGone())
                 break;
+            if (!RootInPlace()) {
+                qCWarning(lcIndex).noquote() << ShownPath(m_root)
+                                             << "is no longer the folder indexed (moved or replaced): its searches"
+                                                " walk until the index is started again";
+                moved = true;
+                break;
+            }
         }
         if (m_lost)
             Rebuild(stop);
     }
     std::lock_guard lock(m_mutex);
-    const bool wasCurrent = m_current;
+    const bool wasCurrent = m_current && !moved;
     m_current = false;
     m_tree = nullptr;
     m_source = nullptr;
@@ -133,13 +146,21 @@ void LiveIndex::Rebuild(const std::atomic<bool>& stop, std::function<void()> mea
 bool LiveIndex::Read(const Use& use)
 {
     std::lock_guard lock(m_mutex);
-    if (!m_current || !m_source)
+    if (!m_current || !m_source || !RootInPlace())
         return false;
     TakeChanges();
     if (m_lost)
         return false;
     use(m_index, m_tree->Root());
     return true;
+}
+
+bool LiveIndex::RootInPlace() const
+{
+    // Without the final "/", which would follow a link put in its place.
+    const std::string path = m_root.size() > 1 ? m_root.substr(0, m_root.size() - 1) : m_root;
+    platform::FolderEntry now;
+    return platform::DescribeEntry(AT_FDCWD, path.c_str(), now) && !now.error && now.id == m_rootId;
 }
 
 void LiveIndex::TakeChanges()

@@ -61,6 +61,9 @@ private:
     void Fill(int parentFd, const std::string& name, FileIndex::Id folder);
     void LoadSnapshot();
     void SaveSnapshot();
+    // Whether the tree's folder is still the one at its path: moved away
+    // or replaced, the index would answer for what is no longer there.
+    bool RootInPlace() const;
 
     const std::string m_root;
     const std::string m_snapshot;
@@ -69,6 +72,7 @@ private:
     std::atomic<bool> m_current {false};
     std::atomic<int> m_walks {0};
     std::atomic<bool> m_lost {false}; // changes were lost: walk again
+    platform::FileId m_rootId;         // the tree's folder, as opened
     class WatchedTree* m_tree = nullptr;
     ChangeSource* m_source = nullptr;
     const std::atomic<bool>* m_stop = nullptr;
