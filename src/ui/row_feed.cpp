@@ -6,7 +6,7 @@ namespace {
 // instead of a row per wake-up keeps the window smooth (inserting at the
 // top of a long list costs the same for one row as for many), and well
 // under a frame, so a change is listed within milliseconds.
-constexpr int kMinimumGapMs = 3;
+constexpr int kMinimumGapMs = 2;
 
 } // namespace
 
