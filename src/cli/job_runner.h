@@ -20,8 +20,9 @@ enum class JobEnd {
 // thread as they come. SIGINT, SIGTERM or SIGHUP (a dropped session) raise
 // the job's stop flag and `wake`; the job then has a moment (kGrace) to
 // return, renewed with each batch of rows it still hands, and what it
-// handed by then is taken. A job that does not return is left behind: the command writes what it has and ends with EndProcess,
-// never waiting on the kernel.
+// handed by then is taken. A job that does not return is left behind: the
+// command writes what it has and ends with EndProcess, never waiting on
+// the kernel.
 using Job = std::function<void(const std::atomic<bool>& stop, RowSink& sink)>;
 JobEnd RunJob(const Job& job, const std::function<void(std::vector<ResultRow>&&)>& take,
               platform::WakeUp* wake = nullptr);

@@ -31,9 +31,9 @@ std::string_view NowPart(std::string_view all)
 } // namespace
 
 // A block being filled counts as many owners as it may hand paths out,
-// and gives back those never handed out when it is left: a million paths cost no atomic step each, and the
-// count never falls to nothing while the block is filled, whichever
-// thread lets go of a path.
+// and gives back those never handed out when it is left: a million paths
+// cost no atomic step each, and the count never falls to nothing while
+// the block is filled, whichever thread lets go of a path.
 constexpr uint32_t kPrepaidOwners = 1u << 30;
 
 struct RowPath::Block {

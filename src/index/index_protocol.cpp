@@ -153,8 +153,14 @@ AnswerWriter::AnswerWriter(AnswerStatus status, Send send) : m_send(std::move(se
     std::string header(kAnswerMagic, sizeof kAnswerMagic);
     Put(header, static_cast<uint8_t>(status));
     m_send(std::move(header));
+    StartFrame();
+}
+
+void AnswerWriter::StartFrame()
+{
+    m_frame = std::string();
     m_frame.reserve(kFrameBytes + 1024);
-    m_frame.assign(sizeof(uint32_t), '\0');
+    m_frame.assign(sizeof(uint32_t), '\0'); // the size's place
 }
 
 void AnswerWriter::FrameEnded()
@@ -162,9 +168,7 @@ void AnswerWriter::FrameEnded()
     const auto size = static_cast<uint32_t>(m_frame.size() - sizeof(uint32_t));
     std::memcpy(m_frame.data(), &size, sizeof size);
     m_send(std::move(m_frame));
-    m_frame = std::string();
-    m_frame.reserve(kFrameBytes + 1024);
-    m_frame.assign(sizeof size, '\0');
+    StartFrame();
 }
 
 void AnswerWriter::Add(const IndexRow& row)

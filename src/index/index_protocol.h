@@ -47,6 +47,7 @@ public:
     void Finish();
 
 private:
+    void StartFrame();
     void FrameEnded();
 
     Send m_send;
