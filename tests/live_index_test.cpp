@@ -381,10 +381,10 @@ TEST(IndexProtocolTest, CutOrDamagedAnswersAreRefused)
                                   "/srv/"))
             << badName;
 
-    // A large answer comes in several frames; a folder named in one holds
-    // the rows of the next, and an answer cut where a frame ends is no
-    // answer.
-    constexpr int kRows = 30000;
+    // A large answer comes in several frames, each read on its own: a
+    // folder named in one holds the rows of the next, and an answer cut
+    // where a frame ends is no answer.
+    constexpr int kRows = 100000;
     const std::string large = AnswerOf([&](AnswerWriter& writer) {
         for (int i = 0; i < kRows; ++i)
             writer.Add({folder, "file" + std::to_string(i), kFileRow, uint64_t(i), i, {}});
@@ -396,17 +396,67 @@ TEST(IndexProtocolTest, CutOrDamagedAnswersAreRefused)
         for (const ResultRow& row : batch)
             paths.push_back(row.Path());
     ASSERT_EQ(size_t(kRows), paths.size());
-    EXPECT_EQ("/srv/sub/file29999", paths.back());
+    EXPECT_EQ("/srv/sub/file99999", paths.back());
     int frames = 0;
     for (size_t at = kAnswerHeaderBytes; at < large.size(); ++frames) {
         uint32_t size = 0;
         std::memcpy(&size, large.data() + at, sizeof size);
-        at += sizeof size + size;
+        at += sizeof size + (size & 0x7fffffff); // the top bit marks the last
         if (at < large.size()) {
             EXPECT_FALSE(DecodeAnswer(large.substr(0, at), "/srv/")) << at;
         }
     }
     EXPECT_GT(frames, 1);
+}
+
+// A row is told by what differs from the row before: every value, near or
+// far, and every name, sharing a beginning or not, comes back as it was.
+TEST(IndexProtocolTest, RowsComeBackAsTheyWere)
+{
+    struct Sent {
+        std::string folder;
+        std::string name;
+        SizeTimeRowKind kind;
+        uint64_t size;
+        TimeValue time;
+        platform::FileId id;
+    };
+    const std::string longest(255, 'n');
+    const std::vector<Sent> sent = {
+        {"", "abc", kFileRow, 0, 0, {0, S_IFREG, 0, 0}},
+        {"", "abd", kFileRow, 127, -1, {0, S_IFREG, 5, -1}},
+        {"", "ab", kFolderRow, 0, INT64_MAX, {7, S_IFDIR, UINT64_MAX, INT64_MAX}},
+        {"", "b\xff\xfe", kFileRow, 128, INT64_MIN, {7, S_IFLNK, 1, INT64_MIN}},
+        {"ab/", "b\xff\xfe", kFileRow, UINT64_MAX, 1700000000, {0, S_IFREG, 1, 1700000000123456789}},
+        {"ab/", longest, kFileRow, 1, 1700000001, {UINT32_MAX, S_IFREG, 0, 0}},
+        {"ab/", longest + "", kFileRow, 2, 1700000001, {UINT32_MAX, S_IFREG, 3, 0}},
+        {"ab/", "n", kFileRow, 3, 0, {0, S_IFREG, 2, 0}},
+        {"", "c", kFileRow, 4, 1, {0, S_IFREG, 9, 0}},
+    };
+    const auto answer = DecodeAnswer(AnswerOf([&](AnswerWriter& writer) {
+                                         for (const Sent& row : sent)
+                                             writer.Add({row.folder, row.name, row.kind, row.size, row.time, row.id});
+                                     }),
+                                     "/srv/");
+    ASSERT_TRUE(answer);
+    std::vector<ResultRow> rows;
+    for (const auto& batch : answer->rows)
+        rows.insert(rows.end(), batch.begin(), batch.end());
+    ASSERT_EQ(sent.size(), rows.size());
+    for (size_t i = 0; i < sent.size(); ++i) {
+        const Sent& row = sent[i];
+        const std::string path = "/srv/" + row.folder + row.name + (row.kind == kFolderRow ? "/" : "");
+        EXPECT_EQ(path, rows[i].Path()) << i;
+        EXPECT_EQ(row.kind, rows[i].kind) << i;
+        EXPECT_EQ(row.kind == kFolderRow ? 0 : static_cast<int64_t>(row.size), rows[i].number) << i;
+        EXPECT_EQ(row.time, rows[i].time) << i;
+        EXPECT_EQ(row.id, rows[i].id) << i;
+    }
+    // A name longer than a row may hold is no answer: the search walks.
+    EXPECT_FALSE(DecodeAnswer(AnswerOf([&](AnswerWriter& writer) {
+                                  writer.Add({"", longest + "n", kFileRow, 1, 1, {0, S_IFREG, 1, 0}});
+                              }),
+                              "/srv/"));
 }
 
 // The service, as the commands meet it.

@@ -2,25 +2,54 @@
 
 #include <QCryptographicHash>
 
+#include <algorithm>
 #include <cstring>
+#include <iterator>
 
 namespace {
 
-constexpr char kAnswerMagic[4] = {'V', 'L', 'A', '2'};
-// A row's record after its tag: kind, size, time, the object's id
-// (device, type, inode, birth), the name's length; then the name.
-constexpr size_t kRowFixedBytes = sizeof(uint8_t) + sizeof(uint64_t) + sizeof(TimeValue)
-    + sizeof(platform::FileId::device) + sizeof(platform::FileId::type) + sizeof(platform::FileId::inode)
-    + sizeof(platform::FileId::bornNs) + sizeof(uint32_t);
+constexpr char kAnswerMagic[4] = {'V', 'L', 'A', '3'};
+
+// A frame's size, with this bit set for the last.
+constexpr uint32_t kLastFrame = 0x80000000;
 
 // A frame is sent once it holds this much: the client starts on the first
 // at once, and each costs the service one write.
 constexpr size_t kFrameBytes = 256 << 10;
 
 template <class Number>
+char* Store(char* at, Number value)
+{
+    std::memcpy(at, &value, sizeof value);
+    return at + sizeof value;
+}
+
+template <class Number>
 void Put(std::string& bytes, Number value)
 {
     bytes.append(reinterpret_cast<const char*>(&value), sizeof value);
+}
+
+// Numbers as 7 bits a byte, low first: most sizes and differences are small.
+char* PutVarint(char* at, uint64_t value)
+{
+    for (; value >= 0x80; value >>= 7)
+        *at++ = static_cast<char>(value | 0x80);
+    *at++ = static_cast<char>(value);
+    return at;
+}
+
+// The difference from `before` to `now` as a number that is small when the
+// difference is, up or down.
+uint64_t Difference(uint64_t now, uint64_t before)
+{
+    const uint64_t difference = now - before;
+    return (difference << 1) ^ (0 - (difference >> 63));
+}
+
+uint64_t Undo(uint64_t difference, uint64_t before)
+{
+    return before + ((difference >> 1) ^ (0 - (difference & 1)));
 }
 
 void PutText(std::string& bytes, std::string_view text)
@@ -50,6 +79,21 @@ public:
         text = m_bytes.substr(0, size);
         m_bytes.remove_prefix(size);
         return true;
+    }
+    bool GetVarint(uint64_t& value)
+    {
+        const char* at = m_bytes.data();
+        const char* end = at + std::min<size_t>(m_bytes.size(), 10);
+        value = 0;
+        for (int shift = 0; at != end; shift += 7) {
+            const auto byte = static_cast<uint8_t>(*at++);
+            value |= uint64_t(byte & 0x7f) << shift;
+            if (!(byte & 0x80)) {
+                m_bytes.remove_prefix(at - m_bytes.data());
+                return shift < 63 || byte <= 1; // not past 64 bits
+            }
+        }
+        return false;
     }
     // The next `count` bytes, or nothing when fewer are left.
     const char* Next(size_t count)
@@ -92,11 +136,17 @@ bool WellFormedFolder(std::string_view path)
     return true;
 }
 
-bool WellFormedName(std::string_view name)
+// A name whose first `checked` bytes were found sound before (the part
+// it shares with the name before it).
+bool WellFormedName(std::string_view name, size_t checked)
 {
-    return !name.empty() && name.size() <= 255 && name != "." && name != ".."
-        && std::memchr(name.data(), '/', name.size()) == nullptr
-        && std::memchr(name.data(), '\0', name.size()) == nullptr;
+    if (name.empty() || name.size() > 255 || name == "." || name == "..")
+        return false;
+    // Bytes at a time, not memchr: names are short and a million pass here.
+    for (size_t at = checked; at < name.size(); ++at)
+        if (name[at] == '/' || name[at] == '\0')
+            return false;
+    return true;
 }
 
 } // namespace
@@ -158,14 +208,37 @@ AnswerWriter::AnswerWriter(AnswerStatus status, Send send) : m_send(std::move(se
 
 void AnswerWriter::StartFrame()
 {
-    m_frame = std::string();
-    m_frame.reserve(kFrameBytes + 1024);
-    m_frame.assign(sizeof(uint32_t), '\0'); // the size's place
+    m_frame = std::string(kFrameBytes + kMostRowHead + 255, '\0');
+    m_used = sizeof(uint32_t); // the size's place
+    // Each frame stands alone: its reader knows nothing of the one before.
+    m_folderNamed = false;
+    m_nameSize = 0;
+    m_device = 0;
+    m_time = 0;
+    m_inode = 0;
+    m_born = 0;
 }
 
-void AnswerWriter::FrameEnded()
+char* AnswerWriter::Room(size_t bytes)
 {
-    const auto size = static_cast<uint32_t>(m_frame.size() - sizeof(uint32_t));
+    if (m_frame.size() - m_used < bytes)
+        m_frame.resize(m_used + bytes);
+    return m_frame.data() + m_used;
+}
+
+void AnswerWriter::AddText(char tag, std::string_view text)
+{
+    char* at = Room(1 + sizeof(uint32_t) + text.size());
+    *at++ = tag;
+    at = Store(at, static_cast<uint32_t>(text.size()));
+    std::memcpy(at, text.data(), text.size());
+    m_used += 1 + sizeof(uint32_t) + text.size();
+}
+
+void AnswerWriter::FrameEnded(bool last)
+{
+    m_frame.resize(m_used);
+    const auto size = static_cast<uint32_t>(m_used - sizeof(uint32_t)) | (last ? kLastFrame : 0);
     std::memcpy(m_frame.data(), &size, sizeof size);
     m_send(std::move(m_frame));
     StartFrame();
@@ -173,34 +246,57 @@ void AnswerWriter::FrameEnded()
 
 void AnswerWriter::Add(const IndexRow& row)
 {
-    if (row.folder != m_folder) {
+    if (row.folder != m_folder || !m_folderNamed) {
         m_folder = row.folder;
-        m_frame += 'D';
-        PutText(m_frame, m_folder);
+        m_folderNamed = true;
+        AddText('D', m_folder);
+        m_nameSize = 0;
     }
-    m_frame += 'R';
-    Put(m_frame, static_cast<uint8_t>(row.kind));
-    Put(m_frame, row.size);
-    Put(m_frame, row.time);
-    Put(m_frame, row.id.device);
-    Put(m_frame, row.id.type);
-    Put(m_frame, row.id.inode);
-    Put(m_frame, row.id.bornNs);
-    PutText(m_frame, row.name);
-    if (m_frame.size() >= kFrameBytes)
-        FrameEnded();
+    if (row.id.device != m_device) {
+        m_device = row.id.device;
+        char* at = Room(1 + sizeof m_device);
+        *at = 'V';
+        Store(at + 1, m_device);
+        m_used += 1 + sizeof m_device;
+    }
+    size_t shared = 0;
+    const size_t most = std::min(m_nameSize, row.name.size());
+    while (shared < most && m_name[shared] == row.name[shared])
+        ++shared;
+    const size_t added = row.name.size() - shared;
+    char* const start = Room(kMostRowHead + added);
+    char* at = start;
+    *at++ = 'R';
+    *at++ = static_cast<char>(row.kind << 4 | ((row.id.type >> 12) & 0xf));
+    at = PutVarint(at, row.size);
+    at = PutVarint(at, Difference(row.time, m_time));
+    at = PutVarint(at, Difference(row.id.inode, m_inode));
+    at = PutVarint(at, Difference(row.id.bornNs, m_born));
+    *at++ = static_cast<char>(shared);
+    at = PutVarint(at, added);
+    std::memcpy(at, row.name.data() + shared, added);
+    m_used += at + added - start;
+    m_nameSize = std::min(row.name.size(), sizeof m_name);
+    std::memcpy(m_name + shared, row.name.data() + shared, m_nameSize - shared);
+    m_time = row.time;
+    m_inode = row.id.inode;
+    m_born = row.id.bornNs;
+    if (m_used >= kFrameBytes)
+        FrameEnded(false);
 }
 
 void AnswerWriter::AddRefused(const std::string& folder)
 {
-    m_frame += 'P';
-    PutText(m_frame, folder);
+    AddText('P', folder);
+    if (m_used >= kFrameBytes)
+        FrameEnded(false);
 }
 
 void AnswerWriter::Finish()
 {
-    m_frame += 'Z';
-    FrameEnded();
+    *Room(1) = 'Z';
+    ++m_used;
+    FrameEnded(true);
 }
 
 std::string AnswerWithout(AnswerStatus status)
@@ -213,76 +309,76 @@ std::string AnswerWithout(AnswerStatus status)
 
 namespace {
 
-// Reads the records of an answer's frames in turn into rows.
-class AnswerDecoder {
-public:
-    enum class Read { More, Ended, Malformed };
-
-    AnswerDecoder(AnswerStatus status, const std::string& searched)
-        : m_answer {status, {}, {}}, m_searched(searched), m_folder(std::in_place, searched)
-    {
-    }
-
-    Read Frame(std::string_view frame)
-    {
-        constexpr size_t kBatchRows = 4096;
-        Reader in(frame);
-        for (;;) {
-            char tag = 0;
-            if (!in.Get(tag))
-                return Read::More;
-            if (tag == 'Z')
-                return in.AtEnd() ? Read::Ended : Read::Malformed;
-            if (tag == 'D' || tag == 'P') {
-                std::string_view path;
-                if (!in.GetText(path, UINT32_MAX) || !WellFormedFolder(path))
-                    return Read::Malformed;
-                if (tag == 'D')
-                    m_folder.emplace(m_searched + std::string(path));
-                else
-                    m_answer.refused.push_back(m_searched + std::string(path));
-                continue;
-            }
-            // A row: its fixed part read at once (a million rows a second
-            // pass here), then its name.
-            const char* fixed = in.Next(kRowFixedBytes);
-            if (tag != 'R' || fixed == nullptr)
-                return Read::Malformed;
-            const auto take = [&](auto& value) {
-                std::memcpy(&value, fixed, sizeof value);
-                fixed += sizeof value;
-            };
-            uint8_t kind = 0;
-            uint64_t size = 0;
-            TimeValue time = 0;
-            platform::FileId id;
-            uint32_t nameSize = 0;
-            take(kind);
-            take(size);
-            take(time);
-            take(id.device);
-            take(id.type);
-            take(id.inode);
-            take(id.bornNs);
-            take(nameSize);
-            const char* nameAt = nameSize <= 255 ? in.Next(nameSize) : nullptr;
-            const std::string_view name(nameAt, nameAt ? nameSize : 0);
-            if (nameAt == nullptr || kind > kFolderRow || !WellFormedName(name))
-                return Read::Malformed;
-            std::vector<std::vector<ResultRow>>& rows = m_answer.rows;
-            if (rows.empty() || rows.back().size() == kBatchRows)
-                rows.emplace_back().reserve(kBatchRows);
-            rows.back().push_back(SizeTimeRow(*m_folder, name, static_cast<SizeTimeRowKind>(kind), size, time, id));
-        }
-    }
-
-    Answer Take() { return std::move(m_answer); }
-
-private:
-    Answer m_answer;
-    const std::string& m_searched;
-    std::optional<FolderNames> m_folder;
+// What one frame holds. Each stands alone: the writer starts each afresh.
+struct FrameRows {
+    std::vector<std::vector<ResultRow>> rows;
+    std::vector<std::string> refused;
+    bool sound = false;
 };
+
+FrameRows DecodeFrame(std::string_view frame, bool last, const std::string& searched)
+{
+    constexpr size_t kBatchRows = 4096;
+    FrameRows out;
+    std::optional<FolderNames> folder(std::in_place, searched);
+    // What the row before left, as the writer keeps it.
+    char name[255];
+    size_t nameSize = 0;
+    uint32_t device = 0;
+    TimeValue time = 0;
+    uint64_t inode = 0;
+    int64_t born = 0;
+    Reader in(frame);
+    for (;;) {
+        char tag = 0;
+        if (!in.Get(tag)) {
+            out.sound = !last;
+            return out;
+        }
+        if (tag == 'Z') {
+            out.sound = last && in.AtEnd();
+            return out;
+        }
+        if (tag == 'D' || tag == 'P') {
+            std::string_view path;
+            if (!in.GetText(path, UINT32_MAX) || !WellFormedFolder(path))
+                return out;
+            if (tag == 'D') {
+                folder.emplace(searched + std::string(path));
+                nameSize = 0;
+            } else
+                out.refused.push_back(searched + std::string(path));
+            continue;
+        }
+        if (tag == 'V') {
+            if (!in.Get(device))
+                return out;
+            continue;
+        }
+        uint8_t kindAndType = 0, shared = 0;
+        uint64_t size = 0, timeChange = 0, inodeChange = 0, bornChange = 0, added = 0;
+        if (tag != 'R' || !in.Get(kindAndType) || !in.GetVarint(size) || !in.GetVarint(timeChange)
+            || !in.GetVarint(inodeChange) || !in.GetVarint(bornChange) || !in.Get(shared) || !in.GetVarint(added)
+            || shared > nameSize || added > 255u - shared)
+            return out;
+        const char* addedAt = in.Next(added);
+        if (addedAt == nullptr)
+            return out;
+        std::memcpy(name + shared, addedAt, added);
+        nameSize = shared + added;
+        const std::string_view rowName(name, nameSize);
+        const auto kind = static_cast<SizeTimeRowKind>(kindAndType >> 4);
+        if (kind > kFolderRow || !WellFormedName(rowName, shared))
+            return out;
+        time = static_cast<TimeValue>(Undo(timeChange, time));
+        inode = Undo(inodeChange, inode);
+        born = static_cast<int64_t>(Undo(bornChange, born));
+        const platform::FileId id {device, uint32_t(kindAndType & 0xf) << 12, inode, born};
+        if (out.rows.empty() || out.rows.back().size() == kBatchRows)
+            out.rows.emplace_back().reserve(kBatchRows);
+        out.rows.back().push_back(SizeTimeRow(*folder, rowName, kind, size, time, id));
+    }
+}
 
 } // namespace
 
@@ -296,28 +392,28 @@ std::optional<Answer> ReadAnswer(const Receive& receive, const std::string& sear
     const auto status = static_cast<uint8_t>(header[sizeof kAnswerMagic]);
     if (status > static_cast<uint8_t>(AnswerStatus::Malformed))
         return std::nullopt;
-    AnswerDecoder decoder(static_cast<AnswerStatus>(status), searched);
+    Answer answer {static_cast<AnswerStatus>(status), {}, {}};
     std::string frame;
-    for (;;) {
-        uint32_t size = 0;
-        if (most < sizeof size || !receive(reinterpret_cast<char*>(&size), sizeof size))
+    for (bool last = false; !last;) {
+        uint32_t word = 0;
+        if (most < sizeof word || !receive(reinterpret_cast<char*>(&word), sizeof word))
             return std::nullopt;
-        most -= sizeof size;
+        most -= sizeof word;
+        last = word & kLastFrame;
+        const uint32_t size = word & ~kLastFrame;
         if (size == 0 || size > most)
             return std::nullopt;
         most -= size;
         frame.resize(size);
         if (!receive(frame.data(), size))
             return std::nullopt;
-        switch (decoder.Frame(frame)) {
-        case AnswerDecoder::Read::More:
-            continue;
-        case AnswerDecoder::Read::Ended:
-            return decoder.Take();
-        case AnswerDecoder::Read::Malformed:
+        FrameRows rows = DecodeFrame(frame, last, searched);
+        if (!rows.sound)
             return std::nullopt;
-        }
+        std::move(rows.rows.begin(), rows.rows.end(), std::back_inserter(answer.rows));
+        std::move(rows.refused.begin(), rows.refused.end(), std::back_inserter(answer.refused));
     }
+    return answer;
 }
 
 std::optional<Answer> DecodeAnswer(std::string_view bytes, const std::string& searched)

@@ -28,7 +28,8 @@ bool DecodeRequest(std::string_view bytes, SizeTimeCriteria& criteria, std::stri
 enum class AnswerStatus : uint8_t { Answered = 0, NotCurrent = 1, NotIndexed = 2, Malformed = 3 };
 
 // An answer is its header (magic and status), then frames, each its size
-// (4 bytes) and whole records, the last ending with the end record. The
+// (4 bytes, the top bit set for the last) and whole records, the last
+// ending with the end record. Each frame is read without the others. The
 // service sends each frame as soon as it is made, so the client reads and
 // decodes one while the next is made.
 constexpr size_t kAnswerHeaderBytes = 5;
@@ -47,12 +48,29 @@ public:
     void Finish();
 
 private:
+    // A row's record but its name is at most this long.
+    static constexpr size_t kMostRowHead = 2 + 4 * 10 + 1 + 10;
+
     void StartFrame();
-    void FrameEnded();
+    // Room for `bytes` more at the end of the frame.
+    char* Room(size_t bytes);
+    void AddText(char tag, std::string_view text);
+    void FrameEnded(bool last);
 
     Send m_send;
-    std::string m_frame;   // being made: its size's place, then records
-    std::string m_folder;  // of the rows last added
+    std::string m_frame; // being made: its size's place, then records
+    size_t m_used = 0;   // of m_frame
+    std::string m_folder; // of the rows last added
+    bool m_folderNamed = false; // in this frame
+    // Each row is told as what changed from the row before: its name shares
+    // a beginning with the one before (a folder's names come sorted), its
+    // times and inode lie near. An answer takes a quarter of the bytes.
+    char m_name[255];
+    size_t m_nameSize = 0;
+    uint32_t m_device = 0;
+    TimeValue m_time = 0;
+    uint64_t m_inode = 0;
+    int64_t m_born = 0;
 };
 
 // The whole of an answer that holds no rows.
