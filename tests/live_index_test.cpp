@@ -44,7 +44,8 @@ Row RowOf(const ResultRow& row)
 
 // Every file by created time, and every file and folder (a name part that
 // every name holds) by modified time: folders' times change with what they
-// hold.
+// hold; and what was modified since a time within those random changes
+// give, which passes over folders that hold nothing since.
 std::vector<SizeTimeCriteria> Searches(const std::string& root)
 {
     SizeTimeCriteria files;
@@ -53,7 +54,11 @@ std::vector<SizeTimeCriteria> Searches(const std::string& root)
     SizeTimeCriteria everything = files;
     everything.filter = {"", false};
     everything.m_timeKind = 1;
-    return {files, everything};
+    SizeTimeCriteria since = everything;
+    since.m_noTimeLimit = false;
+    since.m_from = 1550000000;
+    since.m_to = INT64_MAX;
+    return {files, everything, since};
 }
 
 Rows Walked(const SizeTimeCriteria& criteria)
@@ -120,8 +125,7 @@ public:
         for (int tries = 0; tries < 20 && WaitCurrent(); ++tries) {
             rows.clear();
             if (m_index.Read([&](FileIndex& index, const std::string&) {
-                    QueryIndex(index, FileIndex::kTop, criteria,
-                               [](FileIndex::Id, const std::string&) { return true; },
+                    QueryIndex(index, FileIndex::kTop, criteria, {}, // as root, who may list all
                                [&](const IndexRow& row) {
                                    rows.insert({criteria.m_path + row.folder + std::string(row.name)
                                                     + (row.kind == kFolderRow ? "/" : ""),
@@ -288,6 +292,113 @@ TEST_F(LiveIndexTest, RestartBringsInWhatChangedWhileStopped)
     RunningIndex second(tree.Root(), snapshot);
     ASSERT_TRUE(second.WaitCurrent());
     ExpectSameAsWalk(second, tree.Root(), "after the restart");
+}
+
+// A folder passed over by a search since a time holds nothing since, as
+// its entries come, change, move and go: the rows are those of a search
+// that goes through every folder.
+TEST(FileIndexTest, SearchesSinceATimePassOverOnlyWhatHoldsNothingSince)
+{
+    for (unsigned seed = 1; seed <= 3; ++seed) {
+        std::mt19937 random(seed);
+        auto pick = [&](int n) { return static_cast<int>(random() % n); };
+        FileIndex index;
+        auto someFolder = [&] {
+            FileIndex::Id at = FileIndex::kTop;
+            for (int depth = pick(4); depth > 0; --depth) {
+                std::vector<FileIndex::Id> folders;
+                for (FileIndex::Id child : index.Children(at))
+                    if (index.IsFolder(child))
+                        folders.push_back(child);
+                if (folders.empty())
+                    break;
+                at = folders[pick(static_cast<int>(folders.size()))];
+            }
+            return at;
+        };
+        auto someEntry = [&]() -> FileIndex::Id {
+            const std::vector<FileIndex::Id>& children = index.Children(someFolder());
+            return children.empty() ? FileIndex::kNone : children[pick(static_cast<int>(children.size()))];
+        };
+        for (int i = 0; i < 3000; ++i) {
+            platform::FolderEntry entry;
+            entry.isFolder = pick(4) == 0;
+            entry.name = (entry.isFolder ? "d" : "f") + std::to_string(pick(6));
+            entry.id.type = entry.isFolder ? S_IFDIR : S_IFREG;
+            // The same object now and then (its inode and birth), its
+            // modified time changed.
+            entry.id.inode = 1 + pick(3);
+            entry.id.bornNs = int64_t(2000 * entry.id.inode) * 1000000000;
+            entry.modified.seconds = 1000 * (1 + pick(9));
+            switch (pick(8)) {
+            case 0:
+                if (const FileIndex::Id id = someEntry(); id != FileIndex::kNone)
+                    index.Move(id, someFolder(), entry.name);
+                break;
+            case 1:
+                index.Remove(someEntry());
+                break;
+            case 2:
+                if (pick(50) == 0)
+                    index.Renumber();
+                break;
+            default:
+                index.Put(someFolder(), entry);
+            }
+            // No folder's bound below the newest it holds.
+            std::function<std::pair<TimeValue, TimeValue>(FileIndex::Id)> newest = [&](FileIndex::Id folder) {
+                std::pair<TimeValue, TimeValue> found {INT64_MIN, INT64_MIN};
+                for (FileIndex::Id child : index.Children(folder)) {
+                    found.first = std::max(found.first, index.At(child).modified);
+                    found.second = std::max(found.second, index.Created(child));
+                    if (index.IsFolder(child)) {
+                        const auto below = newest(child);
+                        found = {std::max(found.first, below.first), std::max(found.second, below.second)};
+                    }
+                }
+                EXPECT_GE(index.NewestBelow(folder, true), found.first) << "seed " << seed << " step " << i;
+                EXPECT_GE(index.NewestBelow(folder, false), found.second) << "seed " << seed << " step " << i;
+                return found;
+            };
+            newest(FileIndex::kTop);
+            if (HasFailure())
+                return;
+        }
+        for (const int kind : {0, 1})
+            for (const TimeValue from : {2500, 4500, 8500, 9500}) {
+                SizeTimeCriteria since;
+                since.m_path = "/srv/";
+                since.filter = {"", false};
+                since.m_timeKind = kind;
+                since.m_noTimeLimit = false;
+                since.m_from = from;
+                since.m_to = INT64_MAX;
+                auto search = [&](const FolderAllowed& allowed) {
+                    std::set<std::string> rows;
+                    QueryIndex(index, FileIndex::kTop, since, allowed, [&](const IndexRow& row) {
+                        rows.insert(row.folder + std::string(row.name));
+                    });
+                    return rows;
+                };
+                const auto everyFolder = search([](FileIndex::Id, const std::string&) { return true; });
+                EXPECT_EQ(everyFolder, search({})) << "seed " << seed << " kind " << kind << " from " << from;
+            }
+    }
+    // What is passed over: a folder whose entries are all older.
+    FileIndex index;
+    platform::FolderEntry old;
+    old.name = "old";
+    old.isFolder = true;
+    old.id.type = S_IFDIR;
+    old.modified.seconds = 100;
+    const FileIndex::Id folder = index.Put(FileIndex::kTop, old);
+    old.name = "a";
+    old.isFolder = false;
+    old.id.type = S_IFREG;
+    old.id.inode = 2;
+    index.Put(folder, old);
+    EXPECT_EQ(100, index.NewestBelow(folder, true));
+    EXPECT_EQ(100, index.NewestBelow(FileIndex::kTop, true));
 }
 
 // A snapshot is read only when whole and sound: a damaged one is refused,

@@ -25,9 +25,54 @@ FileIndex::FileIndex()
 {
     m_entries.push_back({});
     m_entries[kTop].type = kFolderType;
-    m_entries[kTop].children = 0;
+    m_entries[kTop].children = NewSlot();
+}
+
+FileIndex::Id FileIndex::NewSlot()
+{
+    if (!m_freeSlots.empty()) {
+        const Id slot = m_freeSlots.back();
+        m_freeSlots.pop_back();
+        m_newest[slot] = {};
+        return slot;
+    }
     m_children.emplace_back();
     m_sorted.push_back(true);
+    m_newest.emplace_back();
+    return static_cast<Id>(m_children.size() - 1);
+}
+
+TimeValue FileIndex::NewestBelow(Id folder, bool modified) const
+{
+    const Newest& newest = m_newest[m_entries[folder].children];
+    return modified ? newest.modified : newest.created;
+}
+
+void FileIndex::RaiseNewest(Id folder, TimeValue modified, TimeValue created)
+{
+    // Each folder's bound is at least that of any folder below it: where
+    // one is high enough, so are those above.
+    for (Id at = folder; at != kNone; at = m_entries[at].parent) {
+        Newest& newest = m_newest[m_entries[at].children];
+        if (newest.modified >= modified && newest.created >= created)
+            return;
+        newest.modified = std::max(newest.modified, modified);
+        newest.created = std::max(newest.created, created);
+    }
+}
+
+// What `id` brings to the folders above it: its own times and, for a
+// folder, those of what it holds.
+void FileIndex::RaiseNewestFor(Id id)
+{
+    const Entry& at = m_entries[id];
+    TimeValue modified = at.modified;
+    TimeValue created = Created(id);
+    if (at.children != kNone) {
+        modified = std::max(modified, m_newest[at.children].modified);
+        created = std::max(created, m_newest[at.children].created);
+    }
+    RaiseNewest(at.parent, modified, created);
 }
 
 platform::FileId FileIndex::IdOf(Id id) const
@@ -97,6 +142,7 @@ FileIndex::Id FileIndex::Put(Id folder, const platform::FolderEntry& entry, bool
     if (found != kNone) {
         if (IsSameObject(found, entry.id)) {
             Fill(m_entries[found], entry);
+            RaiseNewestFor(found);
             return found;
         }
         Remove(found);
@@ -106,6 +152,7 @@ FileIndex::Id FileIndex::Put(Id folder, const platform::FolderEntry& entry, bool
         *made = true;
     std::vector<Id>& children = m_children[m_entries[folder].children];
     children.insert(PlaceOf(children, Name(id)), id);
+    RaiseNewestFor(id);
     return id;
 }
 
@@ -115,6 +162,7 @@ FileIndex::Id FileIndex::Append(Id folder, const platform::FolderEntry& entry)
     const Id slot = m_entries[folder].children;
     m_children[slot].push_back(id);
     m_sorted[slot] = false;
+    RaiseNewestFor(id);
     return id;
 }
 
@@ -182,6 +230,19 @@ void FileIndex::Renumber()
     m_freeEntries.clear();
     m_freeSlots.clear();
     CompactNames();
+    // Made exact again: an entry is numbered after its folder, so going
+    // back from the last, a folder's bound is whole before it is handed up.
+    m_newest.assign(m_children.size(), {});
+    for (Id id = static_cast<Id>(m_entries.size()) - 1; id != kTop; --id) {
+        const Entry& at = m_entries[id];
+        Newest& above = m_newest[m_entries[at.parent].children];
+        above.modified = std::max(above.modified, at.modified);
+        above.created = std::max(above.created, Created(id));
+        if (at.children != kNone) {
+            above.modified = std::max(above.modified, m_newest[at.children].modified);
+            above.created = std::max(above.created, m_newest[at.children].created);
+        }
+    }
 }
 
 FileIndex::Id FileIndex::NewEntry(Id folder, const platform::FolderEntry& entry)
@@ -208,16 +269,8 @@ void FileIndex::Fill(Entry& at, const platform::FolderEntry& entry)
 {
     const uint8_t type = static_cast<uint8_t>((entry.id.type >> 12) & 0xF);
     const bool folder = type == kFolderType;
-    if (folder && at.children == kNone) {
-        if (!m_freeSlots.empty()) {
-            at.children = m_freeSlots.back();
-            m_freeSlots.pop_back();
-        } else {
-            at.children = static_cast<Id>(m_children.size());
-            m_children.emplace_back();
-            m_sorted.push_back(true);
-        }
-    }
+    if (folder && at.children == kNone)
+        at.children = NewSlot();
     at.type = type | (entry.id.bornNs != 0 ? kBorn : 0);
     at.size = entry.size;
     at.inode = entry.id.inode;
@@ -324,6 +377,7 @@ bool FileIndex::Move(Id id, Id folder, std::string_view name)
     at.parent = folder;
     std::vector<Id>& to = m_children[m_entries[folder].children];
     to.insert(PlaceOf(to, name), id);
+    RaiseNewestFor(id);
     return true;
 }
 

@@ -51,6 +51,10 @@ public:
     size_t Count() const { return m_count; }
     // The entries of a folder, in name order.
     const std::vector<Id>& Children(Id folder);
+    // The newest modified or created time of anything below `folder`, or
+    // a later one: never lowered as entries go, so nothing below is newer.
+    // A search since a time passes over folders that hold nothing since.
+    TimeValue NewestBelow(Id folder, bool modified) const;
 
     // The entry `name` in `folder`; kNone when there is none.
     Id Find(Id folder, std::string_view name);
@@ -89,6 +93,10 @@ public:
 
 private:
     Id NewEntry(Id folder, const platform::FolderEntry& entry);
+    // `folder` and the folders above it now hold something of these times.
+    void RaiseNewest(Id folder, TimeValue modified, TimeValue created);
+    void RaiseNewestFor(Id id);
+    Id NewSlot();
     void Fill(Entry& at, const platform::FolderEntry& entry);
     void Free(Id id);
     uint32_t PoolName(std::string_view name);
@@ -99,6 +107,11 @@ private:
     std::vector<Entry> m_entries;
     std::vector<std::vector<Id>> m_children;
     std::vector<bool> m_sorted; // by slot
+    struct Newest {
+        TimeValue modified = INT64_MIN;
+        TimeValue created = INT64_MIN;
+    };
+    std::vector<Newest> m_newest; // by slot
     std::vector<Id> m_freeEntries;
     std::vector<Id> m_freeSlots;
     std::string m_names;

@@ -12,8 +12,18 @@ void QueryIndex(FileIndex& index, FileIndex::Id start, const SizeTimeCriteria& c
 {
     if (!index.IsFolder(start))
         return;
+    // Whoever may list every folder loses nothing when folders that hold
+    // nothing since the time searched from are passed over; anyone else
+    // would learn from it what lies where they may not look.
+    const bool byModified = criteria.m_timeKind == 1;
+    const auto holdsNothingSince = [&](FileIndex::Id id) {
+        return !allowed && !criteria.m_noTimeLimit && index.NewestBelow(id, byModified) < criteria.m_from;
+    };
+    const auto mayList = [&](FileIndex::Id id, const std::string& relative) {
+        return !allowed || allowed(id, relative);
+    };
     std::string folder;
-    if (!allowed(start, folder))
+    if (holdsNothingSince(start) || !mayList(start, folder))
         return;
     // A level per folder being gone through, no recursion: a tree may be
     // thousands of folders deep.
@@ -39,11 +49,11 @@ void QueryIndex(FileIndex& index, FileIndex::Id start, const SizeTimeCriteria& c
         const std::string_view name = index.Name(id);
         if (const auto kind = SizeTimeRowOf(criteria, name, isFolder, entry.size, t))
             take({folder, name, *kind, entry.size, t, index.IdOf(id)});
-        if (!isFolder)
+        if (!isFolder || holdsNothingSince(id))
             continue;
         const size_t pathSize = folder.size();
         folder.append(name).push_back('/');
-        if (allowed(id, folder)) {
+        if (mayList(id, folder)) {
             levels.push_back({id, 0, folder.size()});
         } else
             folder.resize(pathSize);

@@ -25,6 +25,8 @@ struct IndexRow {
 
 // Whether the folder `id` at `relative` (from the folder searched; "" for
 // it) may be listed: its entries and what lies below are left out if not.
+// None when every folder may be: a search since a time then passes over
+// the folders that hold nothing since.
 using FolderAllowed = std::function<bool(FileIndex::Id id, const std::string& relative)>;
 
 // The rows the walk of `criteria` would give from the folder `start` of

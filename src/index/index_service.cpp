@@ -90,11 +90,9 @@ void AnswerTo(LiveIndex& index, const std::string& request, const platform::Peer
             return send(AnswerWithout(AnswerStatus::NotIndexed));
         AnswerWriter answer(AnswerStatus::Answered, send);
         const std::string searched = root + relative;
-        QueryIndex(
-            files, start, criteria,
-            [&](FileIndex::Id, const std::string& folder) {
-                if (!account)
-                    return true;
+        FolderAllowed allowed;
+        if (account)
+            allowed = [&](FileIndex::Id, const std::string& folder) {
                 std::string path = searched + folder;
                 if (path.size() > 1)
                     path.pop_back();
@@ -102,8 +100,8 @@ void AnswerTo(LiveIndex& index, const std::string& request, const platform::Peer
                     return true;
                 answer.AddRefused(folder);
                 return false;
-            },
-            [&](const IndexRow& row) { answer.Add(row); });
+            };
+        QueryIndex(files, start, criteria, allowed, [&](const IndexRow& row) { answer.Add(row); });
         answer.Finish();
     });
     if (account)
