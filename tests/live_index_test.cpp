@@ -249,26 +249,40 @@ TEST_F(LiveIndexTest, WalksAgainAfterAnOverflow)
 // The folder indexed is moved away and something else put at its path:
 // the index never answers for that path again (its searches walk), where
 // it would have listed what is no longer there.
+// The index follows the folder it opened but answers for its path: once
+// that folder is moved away, replaced or deleted it answers nothing for
+// the old one, and indexes afresh the next folder (no link) at the path.
 TEST_F(LiveIndexTest, NeverAnswersForAFolderMovedAway)
 {
     const struct {
         const char* what;
         const char* command;
+        bool another; // a folder is at the path after the command
     } cases[] = {
-        {"another folder made in its place", "mv site site.old && mkdir site && echo 1 > site/new.php"},
-        {"a link to it put in its place", "mv site site.old && ln -s site.old site"},
+        {"another folder moved into its place", "mv site site.old && mkdir next && echo 1 > next/new.php && mv next site",
+         true},
+        {"deleted and made again", "rm -rf site && sleep 1 && mkdir site && echo 1 > site/new.php", true},
+        {"a link to it put in its place", "mv site site.old && ln -s site.old site", false},
     };
-    for (const auto& [what, command] : cases) {
+    for (const auto& [what, command, another] : cases) {
         const std::string cd = "cd '" + root + "' && ";
-        ASSERT_EQ(0, std::system((cd + "rm -rf site site.old && mkdir site && echo 1 > site/old.php").c_str()));
+        ASSERT_EQ(0, std::system((cd + "rm -rf site site.old next && mkdir site && echo 1 > site/old.php").c_str()));
         RunningIndex running(root + "/site");
         ASSERT_TRUE(running.WaitCurrent()) << what;
         ASSERT_TRUE(running.Index().Read([](FileIndex&, const std::string&) {})) << what;
         ASSERT_EQ(0, std::system((cd + command).c_str())) << what;
-        EXPECT_FALSE(running.Index().Read([](FileIndex&, const std::string&) {})) << what;
-        for (int i = 0; i < 500 && running.Index().IsCurrent(); ++i)
+        if (!another) {
+            EXPECT_FALSE(running.Index().Read([](FileIndex&, const std::string&) {})) << what;
+            std::this_thread::sleep_for(std::chrono::seconds(2));
+            EXPECT_FALSE(running.Index().IsCurrent()) << what;
+            EXPECT_EQ(1, running.Index().Walks()) << what;
+            continue;
+        }
+        // Walked again, it answers for the new folder (new.php, no old.php).
+        for (int i = 0; i < 1000 && !(running.Index().Walks() == 2 && running.Index().IsCurrent()); ++i)
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        EXPECT_FALSE(running.Index().IsCurrent()) << what;
+        ASSERT_EQ(2, running.Index().Walks()) << what;
+        ExpectSameAsWalk(running, root + "/site", what);
     }
 }
 

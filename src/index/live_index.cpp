@@ -47,6 +47,50 @@ LiveIndex::LiveIndex(std::string root, std::string snapshot)
 bool LiveIndex::Run(const std::atomic<bool>& stop, const platform::WakeUp& wake)
 {
     LoadSnapshot();
+    // A folder moved away, replaced or deleted is let go of, and the folder
+    // then at the path (a new release moved into place, say) is indexed
+    // afresh.
+    for (bool first = true;; first = false) {
+        const bool watched = Follow(stop, wake);
+        if (stop || (watched && RootInPlace()))
+            return true;
+        if (!watched && first)
+            return false;
+        if (watched)
+            qCWarning(lcIndex).noquote() << ShownPath(m_root)
+                                         << "is no longer the folder indexed (moved, replaced or deleted): its"
+                                            " searches walk until a folder is there again and indexed";
+        // One that could not be watched (gone again at once) is tried again
+        // after a while.
+        if (!WaitForFolder(stop, wake, !watched))
+            return true;
+    }
+}
+
+bool LiveIndex::WaitForFolder(const std::atomic<bool>& stop, const platform::WakeUp& wake, bool pauseFirst) const
+{
+    constexpr int kLookEveryMs = 500;
+    if (pauseFirst && wake.WaitReadable(-1, kLookEveryMs) == platform::WakeUp::Wait::Interrupted)
+        return false;
+    while (!stop) {
+        platform::FolderEntry now;
+        if (platform::DescribeEntry(AT_FDCWD, PathNamed().c_str(), now) && !now.error && now.isFolder)
+            return true;
+        if (wake.WaitReadable(-1, kLookEveryMs) == platform::WakeUp::Wait::Interrupted)
+            return false;
+    }
+    return false;
+}
+
+std::string LiveIndex::PathNamed() const
+{
+    // Without the final "/", which would follow a link put in its place.
+    return m_root.size() > 1 ? m_root.substr(0, m_root.size() - 1) : m_root;
+}
+
+bool LiveIndex::Follow(const std::atomic<bool>& stop, const platform::WakeUp& wake)
+{
+    m_rows.TakeBatches(); // what a tree followed before left
     RowSink sink(m_rows);
     SystemClock clock;
     std::atomic<bool> watching {true};
@@ -79,7 +123,6 @@ bool LiveIndex::Run(const std::atomic<bool>& stop, const platform::WakeUp& wake)
         m_stop = &stop;
     });
     using Batch = ChangeSource::Batch;
-    bool moved = false;
     while (!stop && watching) {
         const Batch batch = source->WaitForChanges();
         if (batch == Batch::Failed || batch == Batch::Ended || batch == Batch::Interrupted)
@@ -89,21 +132,14 @@ bool LiveIndex::Run(const std::atomic<bool>& stop, const platform::WakeUp& wake)
             if (batch == Batch::Timeout)
                 tree.QueueEmpty();
             TakeChanges();
-            if (tree.RootGone())
+            if (tree.RootGone() || !RootInPlace())
                 break;
-            if (!RootInPlace()) {
-                qCWarning(lcIndex).noquote() << ShownPath(m_root)
-                                             << "is no longer the folder indexed (moved or replaced): its searches"
-                                                " walk until the index is started again";
-                moved = true;
-                break;
-            }
         }
         if (m_lost)
             Rebuild(stop);
     }
     std::lock_guard lock(m_mutex);
-    const bool wasCurrent = m_current && !moved;
+    const bool wasCurrent = m_current && RootInPlace();
     m_current = false;
     m_tree = nullptr;
     m_source = nullptr;
@@ -157,10 +193,8 @@ bool LiveIndex::Read(const Use& use)
 
 bool LiveIndex::RootInPlace() const
 {
-    // Without the final "/", which would follow a link put in its place.
-    const std::string path = m_root.size() > 1 ? m_root.substr(0, m_root.size() - 1) : m_root;
     platform::FolderEntry now;
-    return platform::DescribeEntry(AT_FDCWD, path.c_str(), now) && !now.error && now.id == m_rootId;
+    return platform::DescribeEntry(AT_FDCWD, PathNamed().c_str(), now) && !now.error && now.id == m_rootId;
 }
 
 void LiveIndex::TakeChanges()

@@ -27,8 +27,10 @@ public:
 
     // Loads the snapshot, watches the tree, walks it to bring the index up
     // to date, and then follows its changes, until `stop` or `wake` is
-    // raised or the folder goes; then saves the snapshot. False when the
-    // tree cannot be watched.
+    // raised; then saves the snapshot. A folder moved away, replaced or
+    // deleted is let go of (the index answers nothing meanwhile), and the
+    // next folder at the path is indexed afresh. False when the tree
+    // cannot be watched.
     bool Run(const std::atomic<bool>& stop, const platform::WakeUp& wake);
 
     // Brings in every change reported so far (so what was done before
@@ -61,9 +63,18 @@ private:
     void Fill(int parentFd, const std::string& name, FileIndex::Id folder);
     void LoadSnapshot();
     void SaveSnapshot();
+    // Watches the folder at the tree's path and keeps the index of it
+    // until `stop`, or until that folder is no longer there. False when it
+    // cannot be watched.
+    bool Follow(const std::atomic<bool>& stop, const platform::WakeUp& wake);
     // Whether the tree's folder is still the one at its path: moved away
     // or replaced, the index would answer for what is no longer there.
     bool RootInPlace() const;
+    // Until a folder (no link) is at the tree's path, after a pause first
+    // if asked; false on a stop.
+    bool WaitForFolder(const std::atomic<bool>& stop, const platform::WakeUp& wake, bool pauseFirst) const;
+    // The tree's path without the final "/", which would follow a link.
+    std::string PathNamed() const;
 
     const std::string m_root;
     const std::string m_snapshot;
