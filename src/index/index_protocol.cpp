@@ -212,11 +212,7 @@ void AnswerWriter::StartFrame()
     m_used = sizeof(uint32_t); // the size's place
     // Each frame stands alone: its reader knows nothing of the one before.
     m_folderNamed = false;
-    m_nameSize = 0;
-    m_device = 0;
-    m_time = 0;
-    m_inode = 0;
-    m_born = 0;
+    m_before = {};
 }
 
 char* AnswerWriter::Room(size_t bytes)
@@ -250,18 +246,18 @@ void AnswerWriter::Add(const IndexRow& row)
         m_folder = row.folder;
         m_folderNamed = true;
         AddText('D', m_folder);
-        m_nameSize = 0;
+        m_before.nameSize = 0;
     }
-    if (row.id.device != m_device) {
-        m_device = row.id.device;
-        char* at = Room(1 + sizeof m_device);
+    if (row.id.device != m_before.device) {
+        m_before.device = row.id.device;
+        char* at = Room(1 + sizeof m_before.device);
         *at = 'V';
-        Store(at + 1, m_device);
-        m_used += 1 + sizeof m_device;
+        Store(at + 1, m_before.device);
+        m_used += 1 + sizeof m_before.device;
     }
     size_t shared = 0;
-    const size_t most = std::min(m_nameSize, row.name.size());
-    while (shared < most && m_name[shared] == row.name[shared])
+    const size_t most = std::min(m_before.nameSize, row.name.size());
+    while (shared < most && m_before.name[shared] == row.name[shared])
         ++shared;
     const size_t added = row.name.size() - shared;
     char* const start = Room(kMostRowHead + added);
@@ -269,18 +265,18 @@ void AnswerWriter::Add(const IndexRow& row)
     *at++ = 'R';
     *at++ = static_cast<char>(row.kind << 4 | ((row.id.type >> 12) & 0xf));
     at = PutVarint(at, row.size);
-    at = PutVarint(at, Difference(row.time, m_time));
-    at = PutVarint(at, Difference(row.id.inode, m_inode));
-    at = PutVarint(at, Difference(row.id.bornNs, m_born));
+    at = PutVarint(at, Difference(row.time, m_before.time));
+    at = PutVarint(at, Difference(row.id.inode, m_before.inode));
+    at = PutVarint(at, Difference(row.id.bornNs, m_before.born));
     *at++ = static_cast<char>(shared);
     at = PutVarint(at, added);
     std::memcpy(at, row.name.data() + shared, added);
     m_used += at + added - start;
-    m_nameSize = std::min(row.name.size(), sizeof m_name);
-    std::memcpy(m_name + shared, row.name.data() + shared, m_nameSize - shared);
-    m_time = row.time;
-    m_inode = row.id.inode;
-    m_born = row.id.bornNs;
+    m_before.nameSize = std::min(row.name.size(), sizeof m_before.name);
+    std::memcpy(m_before.name + shared, row.name.data() + shared, m_before.nameSize - shared);
+    m_before.time = row.time;
+    m_before.inode = row.id.inode;
+    m_before.born = row.id.bornNs;
     if (m_used >= kFrameBytes)
         FrameEnded(false);
 }
@@ -321,13 +317,7 @@ FrameRows DecodeFrame(std::string_view frame, bool last, const std::string& sear
     constexpr size_t kBatchRows = 4096;
     FrameRows out;
     std::optional<FolderNames> folder(std::in_place, searched);
-    // What the row before left, as the writer keeps it.
-    char name[255];
-    size_t nameSize = 0;
-    uint32_t device = 0;
-    TimeValue time = 0;
-    uint64_t inode = 0;
-    int64_t born = 0;
+    AnswerRowBefore before;
     Reader in(frame);
     for (;;) {
         char tag = 0;
@@ -345,13 +335,13 @@ FrameRows DecodeFrame(std::string_view frame, bool last, const std::string& sear
                 return out;
             if (tag == 'D') {
                 folder.emplace(searched + std::string(path));
-                nameSize = 0;
+                before.nameSize = 0;
             } else
                 out.refused.push_back(searched + std::string(path));
             continue;
         }
         if (tag == 'V') {
-            if (!in.Get(device))
+            if (!in.Get(before.device))
                 return out;
             continue;
         }
@@ -359,24 +349,24 @@ FrameRows DecodeFrame(std::string_view frame, bool last, const std::string& sear
         uint64_t size = 0, timeChange = 0, inodeChange = 0, bornChange = 0, added = 0;
         if (tag != 'R' || !in.Get(kindAndType) || !in.GetVarint(size) || !in.GetVarint(timeChange)
             || !in.GetVarint(inodeChange) || !in.GetVarint(bornChange) || !in.Get(shared) || !in.GetVarint(added)
-            || shared > nameSize || added > 255u - shared)
+            || shared > before.nameSize || added > 255u - shared)
             return out;
         const char* addedAt = in.Next(added);
         if (addedAt == nullptr)
             return out;
-        std::memcpy(name + shared, addedAt, added);
-        nameSize = shared + added;
-        const std::string_view rowName(name, nameSize);
+        std::memcpy(before.name + shared, addedAt, added);
+        before.nameSize = shared + added;
+        const std::string_view rowName(before.name, before.nameSize);
         const auto kind = static_cast<SizeTimeRowKind>(kindAndType >> 4);
         if (kind > kFolderRow || !WellFormedName(rowName, shared))
             return out;
-        time = static_cast<TimeValue>(Undo(timeChange, time));
-        inode = Undo(inodeChange, inode);
-        born = static_cast<int64_t>(Undo(bornChange, born));
-        const platform::FileId id {device, uint32_t(kindAndType & 0xf) << 12, inode, born};
+        before.time = static_cast<TimeValue>(Undo(timeChange, before.time));
+        before.inode = Undo(inodeChange, before.inode);
+        before.born = static_cast<int64_t>(Undo(bornChange, before.born));
+        const platform::FileId id {before.device, uint32_t(kindAndType & 0xf) << 12, before.inode, before.born};
         if (out.rows.empty() || out.rows.back().size() == kBatchRows)
             out.rows.emplace_back().reserve(kBatchRows);
-        out.rows.back().push_back(SizeTimeRow(*folder, rowName, kind, size, time, id));
+        out.rows.back().push_back(SizeTimeRow(*folder, rowName, kind, size, before.time, id));
     }
 }
 

@@ -34,6 +34,19 @@ enum class AnswerStatus : uint8_t { Answered = 0, NotCurrent = 1, NotIndexed = 2
 // decodes one while the next is made.
 constexpr size_t kAnswerHeaderBytes = 5;
 
+// Each row is told as what changed from the row before: its name shares a
+// beginning with the one before (a folder's names come sorted), its times
+// and inode lie near. An answer takes a quarter of the bytes. What the row
+// before left, as writer and reader keep it; a frame starts from nothing.
+struct AnswerRowBefore {
+    char name[255];
+    size_t nameSize = 0; // the first 255 bytes of a longer name are kept
+    uint32_t device = 0;
+    TimeValue time = 0;
+    uint64_t inode = 0;
+    int64_t born = 0;
+};
+
 // Makes an answer, status first, and hands `send` its bytes a frame at a
 // time (the header with the first).
 class AnswerWriter {
@@ -62,15 +75,7 @@ private:
     size_t m_used = 0;   // of m_frame
     std::string m_folder; // of the rows last added
     bool m_folderNamed = false; // in this frame
-    // Each row is told as what changed from the row before: its name shares
-    // a beginning with the one before (a folder's names come sorted), its
-    // times and inode lie near. An answer takes a quarter of the bytes.
-    char m_name[255];
-    size_t m_nameSize = 0;
-    uint32_t m_device = 0;
-    TimeValue m_time = 0;
-    uint64_t m_inode = 0;
-    int64_t m_born = 0;
+    AnswerRowBefore m_before;
 };
 
 // The whole of an answer that holds no rows.
