@@ -237,7 +237,8 @@ void AnswerWriter::FrameEnded(bool last)
     const auto size = static_cast<uint32_t>(m_used - sizeof(uint32_t)) | (last ? kLastFrame : 0);
     std::memcpy(m_frame.data(), &size, sizeof size);
     m_send(std::move(m_frame));
-    StartFrame();
+    if (!last)
+        StartFrame();
 }
 
 void AnswerWriter::Add(const IndexRow& row)

@@ -57,7 +57,7 @@ public:
     // A folder (relative to the folder searched, ending in "/") whose
     // entries were left out: the client could not list it.
     void AddRefused(const std::string& folder);
-    // Ends the answer and hands on its last frame.
+    // Ends the answer and hands on its last frame; nothing is added after.
     void Finish();
 
 private:
