@@ -82,6 +82,12 @@ public:
     }
     bool GetVarint(uint64_t& value)
     {
+        // Most numbers of a row fit one byte.
+        if (!m_bytes.empty() && !(m_bytes[0] & 0x80)) {
+            value = static_cast<uint8_t>(m_bytes[0]);
+            m_bytes.remove_prefix(1);
+            return true;
+        }
         const char* at = m_bytes.data();
         const char* end = at + std::min<size_t>(m_bytes.size(), 10);
         value = 0;
@@ -367,7 +373,7 @@ FrameRows DecodeFrame(std::string_view frame, bool last, const std::string& sear
         const platform::FileId id {before.device, uint32_t(kindAndType & 0xf) << 12, before.inode, before.born};
         if (out.rows.empty() || out.rows.back().size() == kBatchRows)
             out.rows.emplace_back().reserve(kBatchRows);
-        out.rows.back().push_back(SizeTimeRow(*folder, rowName, kind, size, before.time, id));
+        SetSizeTimeRow(out.rows.back().emplace_back(), *folder, rowName, kind, size, before.time, id);
     }
 }
 

@@ -58,12 +58,15 @@ std::optional<SizeTimeRowKind> SizeTimeRowOf(const SizeTimeCriteria& criteria, s
     return std::nullopt;
 }
 
-ResultRow SizeTimeRow(FolderNames& folder, std::string_view name, SizeTimeRowKind kind, uint64_t size, TimeValue t,
-                      const platform::FileId& id)
+void SetSizeTimeRow(ResultRow& row, FolderNames& folder, std::string_view name, SizeTimeRowKind kind, uint64_t size,
+                    TimeValue t, const platform::FileId& id)
 {
-    if (kind == kFolderRow)
-        return {folder.Add(name, "/"), 0, t, id, 0, kFolderRow};
-    return {folder.Add(name), static_cast<int64_t>(size), t, id, 0, kFileRow};
+    const bool isFolder = kind == kFolderRow;
+    row.path = isFolder ? folder.Add(name, "/") : folder.Add(name);
+    row.number = isFolder ? 0 : static_cast<int64_t>(size);
+    row.time = t;
+    row.id = id;
+    row.kind = kind;
 }
 
 void WalkSizeTime(const SizeTimeCriteria& criteria, const std::atomic<bool>& stop, WalkProgress& progress,
@@ -75,7 +78,7 @@ void WalkSizeTime(const SizeTimeCriteria& criteria, const std::atomic<bool>& sto
                  const TimeValue t = TestedTime(entry, criteria.m_timeKind);
                  const auto kind = SizeTimeRowOf(criteria, entry.name, entry.isFolder, entry.size, t);
                  if (kind)
-                     row = SizeTimeRow(folder, entry.name, *kind, entry.size, t, entry.id);
+                     SetSizeTimeRow(row, folder, entry.name, *kind, entry.size, t, entry.id);
                  return kind.has_value();
              },
              // Every file matches no filter: nothing to pass over then.

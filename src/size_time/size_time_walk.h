@@ -15,9 +15,10 @@ enum SizeTimeRowKind : uint8_t { kFileRow = 0, kFolderRow = 1 };
 // is a folder, its size and the time the search compares (0 for none).
 std::optional<SizeTimeRowKind> SizeTimeRowOf(const SizeTimeCriteria& criteria, std::string_view name, bool isFolder,
                                              uint64_t size, TimeValue t);
-// The row of such an entry, its path made by `folder`.
-ResultRow SizeTimeRow(FolderNames& folder, std::string_view name, SizeTimeRowKind kind, uint64_t size, TimeValue t,
-                      const platform::FileId& id);
+// Makes `row` the row of such an entry, its path made by `folder`. In
+// place: an index's answer makes a million rows where they are kept.
+void SetSizeTimeRow(ResultRow& row, FolderNames& folder, std::string_view name, SizeTimeRowKind kind, uint64_t size,
+                    TimeValue t, const platform::FileId& id);
 
 // Walks the tree below `criteria.m_path` depth first, in the order the
 // file system lists it, and hands every file (and, when matching a name
