@@ -435,7 +435,9 @@ TEST_P(ChangeSourceTest, FingerprintFollowsTheRowOfAFileClosedAfterWriting)
         for (const ResultRow& row : watch->Rows())
             if (row.kind == kFingerprint)
                 fingerprinted.try_emplace(row.Path(), row.serial, std::string(FingerprintText(row)));
-        return fingerprinted.count(root + "/big.bin") && fingerprinted[root + "/kept.txt"].second == expected[1].text;
+        // big.bin may first be read while still empty.
+        return fingerprinted[root + "/big.bin"].second == expected[2].text
+               && fingerprinted[root + "/kept.txt"].second == expected[1].text;
     });
     for (const Expected& file : expected) {
         const std::string path = root + "/" + file.name;
