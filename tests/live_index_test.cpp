@@ -18,6 +18,7 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/mount.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 
@@ -284,6 +285,48 @@ TEST_F(LiveIndexTest, NeverAnswersForAFolderMovedAway)
         ASSERT_EQ(2, running.Index().Walks()) << what;
         ExpectSameAsWalk(running, root + "/site", what);
     }
+}
+
+// A file system mounted or unmounted below the tree once it is indexed:
+// the kernel reports no change for what that shows or hides, so the index
+// walks the tree again (and follows the new file system from then on). A
+// mount elsewhere changes nothing.
+TEST_F(LiveIndexTest, WalksAgainWhenTheMountsBelowChange)
+{
+    const std::string site = t.Folder("site"), covered = t.Folder("site/covered"), elsewhere = t.Folder("elsewhere");
+    t.File("site/covered/hidden.php");
+    RunningIndex running(site);
+    ASSERT_TRUE(running.WaitCurrent());
+    const auto walkedAgain = [&](int walks) {
+        for (int i = 0; i < 1000 && !(running.Index().Walks() == walks && running.Index().IsCurrent()); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        return running.Index().Walks() == walks;
+    };
+    struct Unmount {
+        std::vector<std::string> points;
+        ~Unmount()
+        {
+            for (const std::string& point : points)
+                ::umount2(point.c_str(), MNT_DETACH);
+        }
+    } unmount;
+    if (::mount("tmpfs", covered.c_str(), "tmpfs", 0, "size=1m") != 0)
+        GTEST_SKIP() << "cannot mount here";
+    unmount.points.push_back(covered);
+    t.File("site/covered/over.php");
+    ASSERT_TRUE(walkedAgain(2));
+    ExpectSameAsWalk(running, site, "a file system mounted over a folder");
+    t.File("site/covered/later.php");
+    ExpectSameAsWalk(running, site, "a file made in it");
+
+    ASSERT_EQ(0, ::mount("tmpfs", elsewhere.c_str(), "tmpfs", 0, "size=1m"));
+    unmount.points.push_back(elsewhere);
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    EXPECT_EQ(2, running.Index().Walks()) << "a mount elsewhere";
+
+    ASSERT_EQ(0, ::umount2(covered.c_str(), MNT_DETACH));
+    ASSERT_TRUE(walkedAgain(3));
+    ExpectSameAsWalk(running, site, "unmounted");
 }
 
 // Stopped, the index is saved; started again, it is loaded, and what was

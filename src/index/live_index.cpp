@@ -51,18 +51,23 @@ bool LiveIndex::Run(const std::atomic<bool>& stop, const platform::WakeUp& wake)
     // then at the path (a new release moved into place, say) is indexed
     // afresh.
     for (bool first = true;; first = false) {
-        const bool watched = Follow(stop, wake);
-        if (stop || (watched && RootInPlace()))
+        const Followed end = Follow(stop, wake);
+        if (stop || end == Followed::Stopped)
             return true;
-        if (!watched && first)
+        if (end == Followed::NotWatched && first)
             return false;
-        if (watched)
+        if (end == Followed::MountsChanged) {
+            qCInfo(lcIndex).noquote() << "a file system was mounted or unmounted below" << ShownPath(m_root)
+                                      << ": indexing it again";
+            continue;
+        }
+        if (end == Followed::FolderLeft)
             qCWarning(lcIndex).noquote() << ShownPath(m_root)
                                          << "is no longer the folder indexed (moved, replaced or deleted): its"
                                             " searches walk until a folder is there again and indexed";
         // One that could not be watched (gone again at once) is tried again
         // after a while.
-        if (!WaitForFolder(stop, wake, !watched))
+        if (!WaitForFolder(stop, wake, end == Followed::NotWatched))
             return true;
     }
 }
@@ -88,7 +93,7 @@ std::string LiveIndex::PathNamed() const
     return m_root.size() > 1 ? m_root.substr(0, m_root.size() - 1) : m_root;
 }
 
-bool LiveIndex::Follow(const std::atomic<bool>& stop, const platform::WakeUp& wake)
+LiveIndex::Followed LiveIndex::Follow(const std::atomic<bool>& stop, const platform::WakeUp& wake)
 {
     m_rows.TakeBatches(); // what a tree followed before left
     RowSink sink(m_rows);
@@ -105,14 +110,19 @@ bool LiveIndex::Follow(const std::atomic<bool>& stop, const platform::WakeUp& wa
         clock, [](ResultRow&) { return true; }, false);
     platform::FolderEntry top;
     if (!tree.Open() || !platform::DescribeEntry(tree.RootFd(), ".", top) || top.error)
-        return false;
+        return Followed::NotWatched;
     {
         std::lock_guard lock(m_mutex);
         m_rootId = top.id;
+        // Read after the table's last change is taken: a mount made from
+        // here on is noticed. The watcher marks the file systems mounted.
+        m_mountTable.Changed();
+        m_mounts = platform::MountsBelow(PathNamed());
+        m_mountsChanged = false;
     }
     const std::unique_ptr<ChangeSource> source = MakeChangeSource(WatchBackend::WholeFileSystem, tree, wake);
     if (!source)
-        return false;
+        return Followed::NotWatched;
     // The changes made from here on wait in the queue. The first walk goes
     // on while the watcher learns the tree's folders.
     Rebuild(stop, [&] {
@@ -132,20 +142,21 @@ bool LiveIndex::Follow(const std::atomic<bool>& stop, const platform::WakeUp& wa
             if (batch == Batch::Timeout)
                 tree.QueueEmpty();
             TakeChanges();
-            if (tree.RootGone() || !RootInPlace())
+            if (tree.RootGone() || !RootInPlace() || !MountsAsWatched())
                 break;
         }
         if (m_lost)
             Rebuild(stop);
     }
     std::lock_guard lock(m_mutex);
-    const bool wasCurrent = m_current && RootInPlace();
+    const bool inPlace = RootInPlace();
+    const bool wasCurrent = m_current && inPlace;
     m_current = false;
     m_tree = nullptr;
     m_source = nullptr;
     if (wasCurrent)
         SaveSnapshot();
-    return true;
+    return !inPlace ? Followed::FolderLeft : m_mountsChanged ? Followed::MountsChanged : Followed::Stopped;
 }
 
 void LiveIndex::Rebuild(const std::atomic<bool>& stop, std::function<void()> meanwhile)
@@ -182,7 +193,7 @@ void LiveIndex::Rebuild(const std::atomic<bool>& stop, std::function<void()> mea
 bool LiveIndex::Read(const Use& use)
 {
     std::lock_guard lock(m_mutex);
-    if (!m_current || !m_source || !RootInPlace())
+    if (!m_current || !m_source || !RootInPlace() || !MountsAsWatched())
         return false;
     TakeChanges();
     if (m_lost)
@@ -195,6 +206,13 @@ bool LiveIndex::RootInPlace() const
 {
     platform::FolderEntry now;
     return platform::DescribeEntry(AT_FDCWD, PathNamed().c_str(), now) && !now.error && now.id == m_rootId;
+}
+
+bool LiveIndex::MountsAsWatched()
+{
+    if (!m_mountsChanged && m_mountTable.Changed() && platform::MountsBelow(PathNamed()) != m_mounts)
+        m_mountsChanged = true;
+    return !m_mountsChanged;
 }
 
 void LiveIndex::TakeChanges()

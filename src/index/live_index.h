@@ -3,6 +3,7 @@
 #include "core/row_queue.h"
 #include "index/file_index.h"
 #include "monitor/change_source.h"
+#include "platform/mount_table.h"
 #include "platform/wake_up.h"
 
 #include <atomic>
@@ -10,6 +11,7 @@
 #include <mutex>
 #include <set>
 #include <string>
+#include <vector>
 
 // An index of a folder tree kept current from the monitor's stream of
 // changes to the whole file systems it lies on (a watch per folder can
@@ -29,8 +31,9 @@ public:
     // to date, and then follows its changes, until `stop` or `wake` is
     // raised; then saves the snapshot. A folder moved away, replaced or
     // deleted is let go of (the index answers nothing meanwhile), and the
-    // next folder at the path is indexed afresh. False when the tree
-    // cannot be watched.
+    // next folder at the path is indexed afresh; so is the tree when a file
+    // system is mounted or unmounted below it. False when the tree cannot
+    // be watched.
     bool Run(const std::atomic<bool>& stop, const platform::WakeUp& wake);
 
     // Brings in every change reported so far (so what was done before
@@ -63,13 +66,18 @@ private:
     void Fill(int parentFd, const std::string& name, FileIndex::Id folder);
     void LoadSnapshot();
     void SaveSnapshot();
+    enum class Followed { NotWatched, Stopped, FolderLeft, MountsChanged };
     // Watches the folder at the tree's path and keeps the index of it
-    // until `stop`, or until that folder is no longer there. False when it
-    // cannot be watched.
-    bool Follow(const std::atomic<bool>& stop, const platform::WakeUp& wake);
+    // until `stop`, until that folder is no longer there, or until the
+    // mounts below it change.
+    Followed Follow(const std::atomic<bool>& stop, const platform::WakeUp& wake);
     // Whether the tree's folder is still the one at its path: moved away
     // or replaced, the index would answer for what is no longer there.
     bool RootInPlace() const;
+    // Whether the same file systems are mounted below the tree as when it
+    // was watched: the kernel reports no change for what a mount shows or
+    // hides, nor watches a file system mounted since. Under m_mutex.
+    bool MountsAsWatched();
     // Until a folder (no link) is at the tree's path, after a pause first
     // if asked; false on a stop.
     bool WaitForFolder(const std::atomic<bool>& stop, const platform::WakeUp& wake, bool pauseFirst) const;
@@ -84,6 +92,9 @@ private:
     std::atomic<int> m_walks {0};
     std::atomic<bool> m_lost {false}; // changes were lost: walk again
     platform::FileId m_rootId;         // the tree's folder, as opened
+    platform::MountTableChanges m_mountTable;
+    std::vector<platform::Mount> m_mounts; // below the tree, as watched
+    bool m_mountsChanged = false;
     class WatchedTree* m_tree = nullptr;
     ChangeSource* m_source = nullptr;
     const std::atomic<bool>* m_stop = nullptr;

@@ -25,8 +25,8 @@ bool FileSystemWatcher::Mark()
     }
     const std::string where = platform::PathOfDescriptor(m_tree.RootFd());
     std::vector<std::string> folders {""};
-    for (const std::string& mount : platform::MountPointsBelow(where))
-        folders.push_back(mount);
+    for (platform::Mount& mount : platform::MountsBelow(where))
+        folders.push_back(std::move(mount.point));
     std::set<uint32_t> marked;
     for (const std::string& folder : folders) {
         // Opened down from the watched folder without following a link, so

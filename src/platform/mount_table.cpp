@@ -1,6 +1,7 @@
 #include "platform/mount_table.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/stat.h>
 
 #include <fstream>
@@ -29,23 +30,36 @@ std::string Unescape(const std::string& field)
 
 } // namespace
 
-std::vector<std::string> MountPointsBelow(const std::string& folder)
+std::vector<Mount> MountsBelow(const std::string& folder)
 {
     const std::string prefix = folder == "/" ? "/" : folder + "/";
-    std::vector<std::string> below;
+    std::vector<Mount> below;
     std::ifstream table("/proc/self/mountinfo");
     std::string line;
     while (std::getline(table, line)) {
         // id, parent id, device, root within its file system, mount point ...
         std::istringstream fields(line);
-        std::string id, parent, device, root, point;
+        uint64_t id = 0;
+        std::string parent, device, root, point;
         if (!(fields >> id >> parent >> device >> root >> point))
             continue;
         point = Unescape(point);
         if (point.size() > prefix.size() && point.compare(0, prefix.size(), prefix) == 0)
-            below.push_back(point.substr(prefix.size()));
+            below.push_back({id, point.substr(prefix.size())});
     }
     return below;
+}
+
+MountTableChanges::MountTableChanges() : m_table(::open("/proc/self/mountinfo", O_RDONLY | O_CLOEXEC)) {}
+
+bool MountTableChanges::Changed()
+{
+    if (!m_table.IsOpen())
+        return true;
+    // Ready only when the table changed (the kernel then reports a priority
+    // event and an error, once each time); -1 when it cannot tell.
+    pollfd table {m_table.Get(), POLLPRI, 0};
+    return ::poll(&table, 1, 0) != 0;
 }
 
 std::string FileSystemTypeOf(int fd)
