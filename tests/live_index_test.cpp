@@ -6,6 +6,8 @@
 #include "random_changes.h"
 #include "core/name_filter.h"
 #include "index/file_index.h"
+#include "index/folders_listed.h"
+#include "index/index_build.h"
 #include "index/index_protocol.h"
 #include "index/index_query.h"
 #include "index/index_service.h"
@@ -627,6 +629,53 @@ TEST(IndexProtocolTest, RowsComeBackAsTheyWere)
                               "/srv/"));
 }
 
+// What an account is told of a folder is asked of that very folder on
+// disk, opened below the one before it: a folder swapped for a link (to
+// a folder however open) or replaced since the index had it is not the
+// index's, and its entries are not given (the search then walks).
+TEST(FoldersListedTest, AsksEachFolderOfItselfOnDisk)
+{
+    SKIP_UNLESS_ROOT(); // takes another account's credentials
+    using Verdict = FoldersListed::Verdict;
+    const platform::FileAccount nobody {65534, {65534}};
+    struct OwnCredentialsAfter {
+        ~OwnCredentialsAfter() { platform::ResumeOwnFileCredentials(); }
+    } ownCredentialsAfter;
+    const struct {
+        const char* what;
+        const char* after; // done to the tree once indexed
+        Verdict verdict;   // the first not Listed, going down to site/d
+    } cases[] = {
+        {"as indexed", "true", Verdict::Listed},
+        {"not readable", "chmod 0311 site/d", Verdict::Refused},
+        {"not searchable", "chmod 0644 site/d", Verdict::Refused},
+        {"swapped for a link to an open folder", "mv site/d site/moved && ln -s ../open site/d", Verdict::Changed},
+        {"replaced by another folder", "mv site/d site/moved && mkdir site/d", Verdict::Changed},
+        {"gone", "rm -r site/d", Verdict::Changed},
+        {"the folder searched swapped for a link", "mv site site.old && mkdir -p other/d && ln -s other site",
+         Verdict::Changed},
+    };
+    for (const auto& [what, after, verdict] : cases) {
+        TempTree t;
+        ::chmod(t.Root().c_str(), 0755);
+        for (const char* folder : {"open", "site", "site/d"})
+            t.Folder(folder);
+        t.File("open/shown.php");
+        t.File("site/d/secret.php");
+        FileIndex index;
+        std::atomic<bool> stop {false};
+        WalkProgress progress;
+        FillIndex(t.Root() + "/", index, FileIndex::kTop, stop, progress);
+        ASSERT_EQ(0, std::system(("cd '" + t.Root() + "' && " + after).c_str())) << what;
+        // As a search of site goes: site first, then what it holds.
+        FoldersListed listed(nobody, index, t.Root() + "/", IdOf(t.Root()), "site/");
+        Verdict found = listed.Check(index.FindPath("site"), "");
+        if (found == Verdict::Listed)
+            found = listed.Check(index.FindPath("site/d"), "d/");
+        EXPECT_EQ(verdict, found) << what;
+    }
+}
+
 // The service, as the commands meet it.
 class IndexServiceTest : public ::testing::Test {
 protected:
@@ -672,10 +721,13 @@ protected:
     {
         const std::vector<std::string> program {"/usr/bin/setpriv", "--reuid=" + user, "--regid=" + group,
                                                 "--init-groups", VSK_COMMAND, "find"};
-        CommandProcess process(program, words, outputs / "out", outputs / "err");
+        // Its debug lines say when the index answered.
+        CommandProcess process(program, words, outputs / "out", outputs / "err",
+                               {{"QT_LOGGING_RULES", "vsk.index.debug=true"}});
         const int status = process.Wait();
         return {RowsOf(ReadBytes(outputs / "out")), ReadBytes(outputs / "err"), status};
     }
+    static bool Answered(const Run& run) { return run.err.find("answered by the index") != std::string::npos; }
     // The lines without their ID, in order: the index gives each folder's
     // entries in name order, a walk as the folder lists them.
     static std::string RowsOf(const std::string& out)
@@ -699,6 +751,21 @@ protected:
     std::vector<std::thread> threads;
 };
 
+// Below the longest path a folder may be given by: another account is
+// told what its own walk finds there.
+TEST_F(IndexServiceTest, AnAccountSeesWhatLiesBeyondTheLongestPath)
+{
+    const std::string deepest = MakeDeepFolders(root + "/open", PATH_MAX + 200, "deepest.php");
+    for (const auto& [user, group] : {std::pair {"nobody", "nogroup"}, std::pair {"root", "root"}}) {
+        const Run indexed = Find({root}, user, group);
+        const Run walked = Find({"--no-index", root}, user, group);
+        EXPECT_TRUE(Answered(indexed)) << user << ": " << indexed.err;
+        EXPECT_EQ(walked.out, indexed.out) << user;
+        EXPECT_NE(std::string::npos, indexed.out.find("deepest.php")) << user;
+        EXPECT_EQ(std::string::npos, indexed.err.find("/open/")) << user << ": " << indexed.err;
+    }
+}
+
 // Another account learns from the index only what it could list itself:
 // the same rows, the same folders named as not listed, the same status as
 // its own walk; root sees all.
@@ -707,6 +774,8 @@ TEST_F(IndexServiceTest, AnAccountSeesOnlyWhatItCouldListItself)
     for (const auto& [user, group] : {std::pair {"nobody", "nogroup"}, std::pair {"root", "root"}}) {
         const Run indexed = Find({root}, user, group);
         const Run walked = Find({"--no-index", root}, user, group);
+        EXPECT_TRUE(Answered(indexed)) << user << ": " << indexed.err;
+        EXPECT_FALSE(Answered(walked)) << user;
         EXPECT_EQ(walked.out, indexed.out) << user;
         EXPECT_EQ(walked.status, indexed.status) << user;
         const bool root = std::string(user) == "root";

@@ -1,13 +1,12 @@
 #include "index/index_service.h"
 
 #include "core/diagnostics.h"
+#include "index/folders_listed.h"
 #include "index/index_protocol.h"
 #include "platform/accounts.h"
 #include "platform/file_credentials.h"
 #include "platform/local_socket.h"
 
-#include <fcntl.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <condition_variable>
@@ -89,20 +88,31 @@ void AnswerTo(LiveIndex& index, const std::string& request, const platform::Peer
         if (start == FileIndex::kNone || !files.IsFolder(start))
             return send(AnswerWithout(AnswerStatus::NotIndexed));
         AnswerWriter answer(AnswerStatus::Answered, send);
-        const std::string searched = root + relative;
         FolderAllowed allowed;
-        if (account)
-            allowed = [&](FileIndex::Id, const std::string& folder) {
-                std::string path = searched + folder;
-                if (path.size() > 1)
-                    path.pop_back();
-                if (platform::AccessAs(*account, AT_FDCWD, path.c_str(), R_OK | X_OK) == 0)
+        std::optional<FoldersListed> listed;
+        bool changed = false; // the tree moved on under the answer
+        if (account) {
+            listed.emplace(*account, files, root, index.RootId(), relative);
+            allowed = [&](FileIndex::Id id, const std::string& folder) {
+                if (changed)
+                    return false;
+                switch (listed->Check(id, folder)) {
+                case FoldersListed::Verdict::Listed:
                     return true;
-                answer.AddRefused(folder);
+                case FoldersListed::Verdict::Refused:
+                    answer.AddRefused(folder);
+                    return false;
+                case FoldersListed::Verdict::Changed:
+                    changed = true;
+                    return false;
+                }
                 return false;
             };
+        }
         QueryIndex(files, start, criteria, allowed, [&](const IndexRow& row) { answer.Add(row); });
-        answer.Finish();
+        // Left unfinished, the answer is refused and the search walks.
+        if (!changed)
+            answer.Finish();
     });
     if (account)
         platform::ResumeOwnFileCredentials();

@@ -43,6 +43,9 @@ public:
     using Use = std::function<void(FileIndex& index, const std::string& root)>;
     bool Read(const Use& use);
     bool IsCurrent() const { return m_current; }
+    // The tree's folder, as watched (the index's top entry tells nothing
+    // of it); asked within a Read.
+    const platform::FileId& RootId() const { return m_rootId; }
     // Walks of the tree so far: one at the start, one more after each loss.
     int Walks() const { return m_walks; }
 

@@ -1,5 +1,6 @@
 #include "index/size_time_search.h"
 
+#include "core/diagnostics.h"
 #include "index/index_protocol.h"
 #include "platform/fs_path.h"
 #include "platform/local_socket.h"
@@ -42,6 +43,7 @@ bool Ask(int fd, const SizeTimeCriteria& criteria, std::string_view relative, Wa
     for (std::vector<ResultRow>& batch : answer->rows)
         sink.AddBatch(std::move(batch));
     sink.Flush();
+    qCDebug(lcIndex).noquote() << "answered by the index of the tree holding" << ShownPath(criteria.m_path);
     return true;
 }
 

@@ -83,6 +83,15 @@ int AccessAs(const FileAccount& account, int folderFd, const char* name, int mod
     return ::faccessat(folderFd, name, mode, AT_EACCESS | AT_SYMLINK_NOFOLLOW) == 0 ? 0 : errno;
 }
 
+UniqueFd OpenFolderAs(const FileAccount& account, int folderFd, const char* name)
+{
+    if (!Take(account)) {
+        errno = EPERM;
+        return {};
+    }
+    return UniqueFd(::openat(folderFd, name, O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+}
+
 bool ResumeOwnFileCredentials()
 {
     ThreadCredentials& state = t_credentials;

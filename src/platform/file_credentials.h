@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/unique_fd.h"
+
 #include <cstdint>
 #include <vector>
 
@@ -25,6 +27,12 @@ struct FileAccount {
 // -1 when this thread cannot take the account's credentials (a process
 // without CAP_SETUID and CAP_SETGID).
 int AccessAs(const FileAccount& account, int folderFd, const char* name, int mode);
+
+// Opens, as `account`, the folder `name` in the open folder `folderFd` to
+// find names in (O_PATH), its last part not followed if a link: so only
+// where the account may search the folders on the way. Closed, with errno
+// set, when it cannot (EPERM when the credentials cannot be taken).
+UniqueFd OpenFolderAs(const FileAccount& account, int folderFd, const char* name);
 
 // Gives this thread its own file credentials back; false when it held no
 // other's.
