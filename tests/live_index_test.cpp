@@ -786,6 +786,16 @@ TEST_F(IndexServiceTest, AnAccountSeesOnlyWhatItCouldListItself)
     const Run indexed = Find({root}, "nobody", "nogroup");
     EXPECT_NE(std::string::npos, indexed.err.find(root + "/private: Permission denied")) << indexed.err;
     EXPECT_NE(std::string::npos, indexed.err.find(root + "/passage: Permission denied")) << indexed.err;
+    // A folder it may read below one it may only pass through, searched by
+    // its path, as its walk does; one below a folder it may not pass
+    // through is not even asked of the index.
+    for (const auto& [folder, answered] : {std::pair {"passage/readable", true}, std::pair {"private/deeper", false}}) {
+        const Run below = Find({root + "/" + folder}, "nobody", "nogroup");
+        const Run walkedBelow = Find({"--no-index", root + "/" + folder}, "nobody", "nogroup");
+        EXPECT_EQ(answered, Answered(below)) << folder << ": " << below.err;
+        EXPECT_EQ(walkedBelow.out, below.out) << folder;
+        EXPECT_EQ(walkedBelow.status, below.status) << folder;
+    }
 }
 
 // What the index found is deleted as what a walk found: the same objects,
