@@ -22,7 +22,9 @@
 
 #include <sys/mount.h>
 #include <sys/socket.h>
+#include <sys/syscall.h>
 #include <sys/un.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <filesystem>
@@ -728,6 +730,30 @@ protected:
         return {RowsOf(ReadBytes(outputs / "out")), ReadBytes(outputs / "err"), status};
     }
     static bool Answered(const Run& run) { return run.err.find("answered by the index") != std::string::npos; }
+
+    // The bytes of a request as sent, and the service's whole answer.
+    static std::string Framed(const std::string& request)
+    {
+        const auto size = static_cast<uint32_t>(request.size());
+        return std::string(reinterpret_cast<const char*>(&size), sizeof size) + request;
+    }
+    platform::UniqueFd Connect()
+    {
+        platform::UniqueFd fd = platform::ConnectTrusted(socket);
+        EXPECT_TRUE(fd.IsOpen());
+        return fd;
+    }
+    std::string AnswerOf(const std::string& bytes)
+    {
+        const platform::UniqueFd fd = Connect();
+        platform::SendAll(fd.Get(), bytes, std::chrono::steady_clock::now() + std::chrono::seconds(10));
+        ::shutdown(fd.Get(), SHUT_WR);
+        std::string answer;
+        char piece[4096];
+        for (ssize_t got; (got = ::recv(fd.Get(), piece, sizeof piece, 0)) > 0;)
+            answer.append(piece, static_cast<size_t>(got));
+        return answer;
+    }
     // The lines without their ID, in order: the index gives each folder's
     // entries in name order, a walk as the folder lists them.
     static std::string RowsOf(const std::string& out)
@@ -798,6 +824,32 @@ TEST_F(IndexServiceTest, AnAccountSeesOnlyWhatItCouldListItself)
     }
 }
 
+// Whether the index holds a folder is told only to an account that may
+// reach it: asked of folders inside one it may not pass through, it is
+// told the same whether they are there or not. Root is told which.
+TEST_F(IndexServiceTest, NoAccountLearnsWhatLiesWhereItMayNotLook)
+{
+    const auto statusOf = [&](const std::string& folder, bool asNobody) {
+        std::optional<AnswerStatus> status;
+        std::thread asker([&] {
+            // This thread alone takes nobody's ids; the service learns them
+            // from the socket.
+            if (asNobody && (::syscall(SYS_setresgid, -1, 65534, -1) != 0 || ::syscall(SYS_setresuid, -1, 65534, -1) != 0))
+                return;
+            const auto answer = DecodeAnswer(AnswerOf(Framed(EncodeRequest(Searches(root)[0], folder))), root + "/");
+            if (answer)
+                status = answer->status;
+        });
+        asker.join();
+        return status;
+    };
+    EXPECT_EQ(AnswerStatus::Answered, statusOf("private/deeper/", false));
+    EXPECT_EQ(AnswerStatus::NotIndexed, statusOf("private/nowhere/", false));
+    EXPECT_EQ(AnswerStatus::NotIndexed, statusOf("private/deeper/", true));
+    EXPECT_EQ(AnswerStatus::NotIndexed, statusOf("private/nowhere/", true));
+    EXPECT_EQ(AnswerStatus::Answered, statusOf("passage/readable/", true));
+}
+
 // What the index found is deleted as what a walk found: the same objects,
 // known by their ids.
 TEST_F(IndexServiceTest, FindDeletesWhatTheIndexFound)
@@ -835,25 +887,6 @@ TEST_F(IndexServiceTest, ThePageSaysWhenTheIndexAnswered)
 // Hostile or broken clients end alone: the service answers the next.
 TEST_F(IndexServiceTest, BadClientsNeverStopTheService)
 {
-    auto connect = [&] {
-        platform::UniqueFd fd = platform::ConnectTrusted(socket);
-        EXPECT_TRUE(fd.IsOpen());
-        return fd;
-    };
-    auto answerOf = [&](const std::string& bytes) {
-        const platform::UniqueFd fd = connect();
-        platform::SendAll(fd.Get(), bytes, std::chrono::steady_clock::now() + std::chrono::seconds(10));
-        ::shutdown(fd.Get(), SHUT_WR);
-        std::string answer;
-        char piece[4096];
-        for (ssize_t got; (got = ::recv(fd.Get(), piece, sizeof piece, 0)) > 0;)
-            answer.append(piece, static_cast<size_t>(got));
-        return answer;
-    };
-    auto framed = [](const std::string& request) {
-        const auto size = static_cast<uint32_t>(request.size());
-        return std::string(reinterpret_cast<const char*>(&size), sizeof size) + request;
-    };
     SizeTimeCriteria byAccess = Searches(root)[0];
     byAccess.m_timeKind = 2;
     const std::string malformed = AnswerWithout(AnswerStatus::Malformed);
@@ -862,18 +895,18 @@ TEST_F(IndexServiceTest, BadClientsNeverStopTheService)
         std::string bytes;
         std::string answer;
     } clients[] = {
-        {"too long", framed(std::string(kMostRequestBytes + 1, 'x')), malformed},
-        {"garbage", framed("garbage"), malformed},
-        {"a folder out of the tree", framed(EncodeRequest(Searches(root)[0], "../")), malformed},
-        {"by access time", framed(EncodeRequest(byAccess, "")), malformed},
-        {"cut short", framed(EncodeRequest(Searches(root)[0], "")).substr(0, 20), ""},
+        {"too long", Framed(std::string(kMostRequestBytes + 1, 'x')), malformed},
+        {"garbage", Framed("garbage"), malformed},
+        {"a folder out of the tree", Framed(EncodeRequest(Searches(root)[0], "../")), malformed},
+        {"by access time", Framed(EncodeRequest(byAccess, "")), malformed},
+        {"cut short", Framed(EncodeRequest(Searches(root)[0], "")).substr(0, 20), ""},
         {"nothing", "", ""},
     };
     // One that connects and then says nothing holds a thread of its own.
     std::vector<platform::UniqueFd> silent;
-    silent.push_back(connect());
+    silent.push_back(Connect());
     for (const auto& [what, bytes, expected] : clients)
-        EXPECT_EQ(expected, answerOf(bytes)) << what;
+        EXPECT_EQ(expected, AnswerOf(bytes)) << what;
     auto ask = [&] {
         RowQueue queue;
         RowSink sink(queue);
@@ -886,7 +919,7 @@ TEST_F(IndexServiceTest, BadClientsNeverStopTheService)
     // With every thread held by silent clients, the next is told at once
     // and walks; once they go, it is answered again.
     while (silent.size() < kMostIndexClients)
-        silent.push_back(connect());
+        silent.push_back(Connect());
     // Once the service has taken them all (it looks a few times a second),
     // the next is told at once.
     bool toldAtOnce = false;

@@ -28,11 +28,21 @@ public:
     FoldersListed(const platform::FileAccount& account, const FileIndex& index, const std::string& root,
                   const platform::FileId& rootId, std::string searched);
 
+    // Whether the account may reach the folder searched (search the
+    // folders on the way to it). Whether the index holds a folder is told
+    // only to whoever may reach it: else it would tell what lies where
+    // they may not look.
+    bool Reaches();
     // The folder `id` at `relative` below the folder searched ("" for it,
     // else ending in "/"), asked after the folder holding it.
     Verdict Check(FileIndex::Id id, const std::string& relative);
 
 private:
+    // Opens the folders down to `path` (relative to the tree's root, ""
+    // or ending in "/"), from the deepest one open on the way: 0, or the
+    // errno of the one that could not be opened.
+    int OpenDownTo(const std::string& path);
+
     struct Opened {
         std::string relative; // to the tree's root
         platform::UniqueFd fd;
@@ -44,4 +54,5 @@ private:
     const std::string m_searched;
     // The folders opened from the tree's root down to the one last listed.
     std::vector<Opened> m_chain;
+    int m_rootError = 0; // when the tree's root could not be opened
 };

@@ -84,15 +84,19 @@ void AnswerTo(LiveIndex& index, const std::string& request, const platform::Peer
         account->groups = platform::GroupsOfUser(peer.uid).value_or(std::vector<uint32_t> {peer.gid});
     }
     const bool current = index.Read([&](FileIndex& files, const std::string& root) {
+        std::optional<FoldersListed> listed;
+        if (account) {
+            listed.emplace(*account, files, root, index.RootId(), relative);
+            if (!listed->Reaches())
+                return send(AnswerWithout(AnswerStatus::NotIndexed));
+        }
         const FileIndex::Id start = files.FindPath(relative);
         if (start == FileIndex::kNone || !files.IsFolder(start))
             return send(AnswerWithout(AnswerStatus::NotIndexed));
         AnswerWriter answer(AnswerStatus::Answered, send);
         FolderAllowed allowed;
-        std::optional<FoldersListed> listed;
         bool changed = false; // the tree moved on under the answer
         if (account) {
-            listed.emplace(*account, files, root, index.RootId(), relative);
             allowed = [&](FileIndex::Id id, const std::string& folder) {
                 if (changed)
                     return false;
