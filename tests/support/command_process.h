@@ -6,10 +6,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -29,21 +31,28 @@ public:
     {
         std::vector<std::string> argv = program;
         argv.insert(argv.end(), words.begin(), words.end());
+        std::vector<std::string> env;
+        for (char** entry = environ; *entry; ++entry) {
+            const std::string_view text(*entry);
+            const auto named = [&](const auto& added) { return text.substr(0, text.find('=')) == added.first; };
+            if (std::none_of(environment.begin(), environment.end(), named))
+                env.emplace_back(text);
+        }
+        for (const auto& [name, value] : environment)
+            env.push_back(name + "=" + value);
+        // All made before the fork: the child of a process with threads may
+        // make only system calls (another thread may have held a lock of
+        // the allocator, which a sanitizer's then never gives up).
+        const std::vector<char*> argp = Pointers(argv), envp = Pointers(env);
         m_pid = ::fork();
         if (m_pid == 0) {
-            for (const auto& [name, value] : environment)
-                ::setenv(name.c_str(), value.c_str(), 1);
             const int in = ::open("/dev/null", O_RDONLY);
             const int out = ::open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
             const int err = ::open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
             ::dup2(in, 0);
             ::dup2(out, 1);
             ::dup2(err, 2);
-            std::vector<char*> pointers;
-            for (std::string& word : argv)
-                pointers.push_back(word.data());
-            pointers.push_back(nullptr);
-            ::execvp(pointers[0], pointers.data());
+            ::execvpe(argp[0], argp.data(), envp.data());
             ::_exit(127);
         }
     }
@@ -91,6 +100,15 @@ public:
     }
 
 private:
+    static std::vector<char*> Pointers(std::vector<std::string>& texts)
+    {
+        std::vector<char*> pointers;
+        for (std::string& text : texts)
+            pointers.push_back(text.data());
+        pointers.push_back(nullptr);
+        return pointers;
+    }
+
     pid_t m_pid = -1;
     bool m_waited = false;
 };
