@@ -7,7 +7,6 @@
 #include "platform/file_credentials.h"
 #include "platform/local_socket.h"
 
-
 #include <chrono>
 #include <condition_variable>
 #include <deque>
