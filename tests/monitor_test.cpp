@@ -182,13 +182,19 @@ protected:
     {
         PumpUntil([&] { return page.Model().Count() >= rows; });
     }
-    // Makes the 10,000 rows the list holds before it clears itself.
-    bool FillToTheClearingPoint()
+    // Makes the 10,000 rows the list holds before it clears itself; the
+    // rows listed then. A thousand files at a time, each listed before the
+    // next are made: the kernel's queue never fills (and drops changes)
+    // when the watch runs slowly, as under the sanitizers beside other
+    // tests, where the list once did not hold them after 10 s.
+    int FillToTheClearingPoint()
     {
-        for (int i = 0; i < 10000; ++i)
+        for (int i = 0; i < 10000; ++i) {
             ::close(::creat((root + "/f" + std::to_string(i)).c_str(), 0644));
-        WaitRows(10000);
-        return page.Model().Count() == 10000;
+            if ((i + 1) % 1000 == 0)
+                WaitRows(i + 1);
+        }
+        return page.Model().Count();
     }
     std::vector<std::string> Top() { return {Text(0, 0), Text(0, 2), Text(0, 3), Text(0, 4)}; }
     std::string Text(int row, int column) { return page.Model().Text(row, column); }
@@ -860,7 +866,7 @@ TEST_F(MonitorPageTest, StopEndsRowsAndRestartNumbersFromOne)
 TEST_F(MonitorPageTest, AutomaticClearPast10000Rows)
 {
     Watch();
-    ASSERT_TRUE(FillToTheClearingPoint());
+    ASSERT_EQ(10000, FillToTheClearingPoint());
     t.File("watched/the-10001st");
     PumpUntil([&] { return page.Model().Count() == 0; });
     EXPECT_EQ(page.Model().Count(), 0);
@@ -892,7 +898,7 @@ TEST_F(MonitorPageTest, ExportOldestFirstWithEachRowsOwnDay)
 TEST_F(MonitorPageTest, ExportWritesTheListAsItIsWhenWritten)
 {
     Watch();
-    ASSERT_TRUE(FillToTheClearingPoint());
+    ASSERT_EQ(10000, FillToTheClearingPoint());
     ui.savePath = t / "changes.log";
     ui.whileAsking = [&] {
         t.File("watched/clears-the-list"); // the 10001st: the list is cleared
